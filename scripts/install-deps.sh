@@ -10,6 +10,7 @@ PACKAGES=(
   firebird3.0-server firebird3.0-utils firebird-dev
   xvfb xauth x11-utils xdotool imagemagick openbox fonts-dejavu-core
   procps iproute2 util-linux
+  clang-format
 )
 
 missing=()

@@ -8,11 +8,11 @@
 //
 //   bench_monitor_tick [SIZES...]     e.g. bench_monitor_tick 1000 10000 100000
 
-#include "TestDb.h"
 #include "DataModule.h"
 #include "MainWindow.h"
 #include "MonitorParts.h"
 #include "Startup.h"
+#include "TestDb.h"
 
 #include "FbClient.h"
 #include "Statement.h"
@@ -59,7 +59,9 @@ void exec(const QString& database, const QStringList& statements) {
     }
 }
 
-void createDatabase(const QString& database) { testdb::createDatabase(database); }
+void createDatabase(const QString& database) {
+    testdb::createDatabase(database);
+}
 
 // Log lines as the changeover procedures write them: Bulgarian text of 40 to 200 characters.
 QString fillStatement(int from, int to) {
@@ -217,7 +219,8 @@ int main(int argc, char** argv) {
             filled = std::max(filled, lines);
             const int runs = lines >= 100000 ? 5 : lines >= 10000 ? 9 : 15;
 
-            fb::Attachment attachment(database.toLocal8Bit(), testdb::loginBuffer(QStringLiteral("WIN1251"), false), fb::TextCodec());
+            fb::Attachment attachment(database.toLocal8Bit(),
+                                      testdb::loginBuffer(QStringLiteral("WIN1251"), false), fb::TextCodec());
             fb::Transaction transaction(attachment, kReadCommitted);
 
             // The monitor in its real window.

@@ -20,9 +20,9 @@ bool CanWriteToFolder(const QString& folder) {
         path += QDir::separator();
     path += QStringLiteral("chk.tmp");
 #ifdef Q_OS_WIN
-    const HANDLE handle = CreateFileW(reinterpret_cast<LPCWSTR>(path.utf16()), GENERIC_READ | GENERIC_WRITE, 0,
-                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
-                                      nullptr);
+    const HANDLE handle =
+        CreateFileW(reinterpret_cast<LPCWSTR>(path.utf16()), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                    CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
     CloseHandle(handle);
@@ -43,7 +43,8 @@ bool CanWriteToFolder(const QString& folder) {
 }
 
 QString versionLabelText(const QString& fileVersion) {
-    return QStringLiteral("Преминаване към еврото") + QLatin1Char('\r') + QStringLiteral("Версия: ") + fileVersion;
+    return QStringLiteral("Преминаване към еврото") + QLatin1Char('\r') + QStringLiteral("Версия: ") +
+           fileVersion;
 }
 
 } // namespace app

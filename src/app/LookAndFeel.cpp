@@ -133,8 +133,12 @@ void applyDefaultFont() {
 }
 
 // One definition for the whole process: the data layer formats dates as text with it too.
-QString defaultDateFormat() { return fb::dateDisplayFormat(); }
+QString defaultDateFormat() {
+    return fb::dateDisplayFormat();
+}
 
-QString dateTimeFormat() { return fb::dateTimeDisplayFormat(); }
+QString dateTimeFormat() {
+    return fb::dateTimeDisplayFormat();
+}
 
 } // namespace app

@@ -97,9 +97,13 @@ void TMainF::placeCentred() {
     }
 }
 
-QString TMainF::statusText(int panel) const { return panels_.at(static_cast<size_t>(panel))->text(); }
+QString TMainF::statusText(int panel) const {
+    return panels_.at(static_cast<size_t>(panel))->text();
+}
 
-void TMainF::setStatusText(int panel, const QString& text) { panels_.at(static_cast<size_t>(panel))->setText(text); }
+void TMainF::setStatusText(int panel, const QString& text) {
+    panels_.at(static_cast<size_t>(panel))->setText(text);
+}
 
 bool TMainF::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate && bFirst) {

@@ -43,6 +43,8 @@ void QtMessageBoxes::information(const QString& text) {
     run(QMessageBox::Information, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
-void QtMessageBoxes::plain(const QString& text) { run(QMessageBox::NoIcon, text, QMessageBox::Ok, QMessageBox::Ok); }
+void QtMessageBoxes::plain(const QString& text) {
+    run(QMessageBox::NoIcon, text, QMessageBox::Ok, QMessageBox::Ok);
+}
 
 } // namespace app

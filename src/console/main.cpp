@@ -2,6 +2,7 @@
 
 int main(int argc, char** argv) {
     console::ConsoleParts parts;
-    return app::runProgram({QStringLiteral("Corvane"), QStringLiteral(APP_FILE_VERSION), fb::ProgramKind::Console},
-                           parts, argc, argv);
+    return app::runProgram(
+        {QStringLiteral("Corvane"), QStringLiteral(APP_FILE_VERSION), fb::ProgramKind::Console}, parts, argc,
+        argv);
 }

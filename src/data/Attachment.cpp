@@ -56,8 +56,8 @@ void Attachment::detach() {
 
 Transaction::Transaction(Attachment& attachment, const QByteArray& tpb) : attachment_(attachment) {
     handle_ = invoke(attachment_.codec(), [&](auto* st) {
-        return attachment_.handle()->startTransaction(st, static_cast<unsigned>(tpb.size()),
-                                                      reinterpret_cast<const unsigned char*>(tpb.constData()));
+        return attachment_.handle()->startTransaction(
+            st, static_cast<unsigned>(tpb.size()), reinterpret_cast<const unsigned char*>(tpb.constData()));
     });
 }
 

@@ -38,18 +38,21 @@ BlobReadStream::BlobReadStream(Transaction& transaction, const BlobId& id, bool 
     }
 }
 
-BlobReadStream::~BlobReadStream() { dropBlob(blob_, false); }
+BlobReadStream::~BlobReadStream() {
+    dropBlob(blob_, false);
+}
 
-void BlobReadStream::close() { dropBlob(blob_, false); }
+void BlobReadStream::close() {
+    dropBlob(blob_, false);
+}
 
 qint64 BlobReadStream::read(char* data, qint64 maxSize) {
     qint64 total = 0;
     while (!atEnd_ && blob_ && total < maxSize) {
         const auto chunk = static_cast<unsigned>(std::min<qint64>(maxSize - total, kMaxSegment));
         unsigned got = 0;
-        const int result = invoke(transaction_.attachment().codec(), [&](auto* st) {
-            return blob_->getSegment(st, chunk, data + total, &got);
-        });
+        const int result = invoke(transaction_.attachment().codec(),
+                                  [&](auto* st) { return blob_->getSegment(st, chunk, data + total, &got); });
         total += got;
         if (result == Firebird::IStatus::RESULT_NO_DATA)
             atEnd_ = true;
@@ -91,7 +94,8 @@ void BlobWriteStream::write(const char* data, qint64 size) {
     qint64 done = 0;
     while (done < size) {
         const auto chunk = static_cast<unsigned>(std::min<qint64>(size - done, kMaxSegment));
-        invoke(transaction_.attachment().codec(), [&](auto* st) { blob_->putSegment(st, chunk, data + done); });
+        invoke(transaction_.attachment().codec(),
+               [&](auto* st) { blob_->putSegment(st, chunk, data + done); });
         done += chunk;
     }
 }

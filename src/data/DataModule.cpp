@@ -1,8 +1,8 @@
 #include "DataModule.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QtGlobal>
-#include <QCoreApplication>
 
 namespace fb {
 

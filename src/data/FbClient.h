@@ -53,8 +53,7 @@ private:
 };
 
 // Runs one client-library call; its failure leaves as DbError.
-template <class Call>
-auto invoke(const TextCodec& codec, Call&& call) {
+template <class Call> auto invoke(const TextCodec& codec, Call&& call) {
     Status status;
     try {
         return std::forward<Call>(call)(&status);

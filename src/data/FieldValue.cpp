@@ -12,8 +12,7 @@ namespace fb {
 
 namespace {
 
-template <class T>
-T load(const char* p) {
+template <class T> T load(const char* p) {
     T value;
     std::memcpy(&value, p, sizeof value);
     return value;
@@ -22,7 +21,9 @@ T load(const char* p) {
 // Firebird counts days from 17 November 1858 (the modified Julian day's origin).
 constexpr qint64 kJulianDayOfFirebirdEpoch = 2400001;
 
-QDate decodeDate(ISC_DATE days) { return QDate::fromJulianDay(kJulianDayOfFirebirdEpoch + days); }
+QDate decodeDate(ISC_DATE days) {
+    return QDate::fromJulianDay(kJulianDayOfFirebirdEpoch + days);
+}
 
 QTime decodeTime(ISC_TIME tenThousandths) {
     return QTime::fromMSecsSinceStartOfDay(static_cast<int>(tenThousandths / 10));
@@ -43,13 +44,21 @@ QString decimalText(qint64 value, int scale) {
 
 } // namespace
 
-bool ColumnInfo::isText() const { return type == SQL_TEXT || type == SQL_VARYING || blobInlined; }
+bool ColumnInfo::isText() const {
+    return type == SQL_TEXT || type == SQL_VARYING || blobInlined;
+}
 
-bool ColumnInfo::isBlob() const { return type == SQL_BLOB && !blobInlined; }
+bool ColumnInfo::isBlob() const {
+    return type == SQL_BLOB && !blobInlined;
+}
 
-QString dateDisplayFormat() { return QStringLiteral("dd.MM.yyyy"); }
+QString dateDisplayFormat() {
+    return QStringLiteral("dd.MM.yyyy");
+}
 
-QString dateTimeDisplayFormat() { return QStringLiteral("dd.MM.yyyy hh:mm:ss"); }
+QString dateTimeDisplayFormat() {
+    return QStringLiteral("dd.MM.yyyy hh:mm:ss");
+}
 
 QString FieldValue::asString() const {
     if (isNull())

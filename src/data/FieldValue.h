@@ -16,8 +16,8 @@ using BlobId = std::array<unsigned char, 8>;
 
 // What the data layer knows of one column of a result or one input parameter.
 struct ColumnInfo {
-    QString name;     // field name (the alias when the select gives one)
-    QString relation; // table the column comes from, if any
+    QString name;      // field name (the alias when the select gives one)
+    QString relation;  // table the column comes from, if any
     unsigned type = 0; // SQL_VARYING, SQL_LONG, ... without the nullable bit
     int subType = 0;
     int scale = 0;

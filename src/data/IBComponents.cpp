@@ -10,8 +10,12 @@ namespace fb {
 
 namespace {
 
-[[noreturn]] void notConnected() { throw DbError(QStringLiteral("Няма връзка с базата данни")); }
-[[noreturn]] void noTransaction() { throw DbError(QStringLiteral("Транзакцията не е активна")); }
+[[noreturn]] void notConnected() {
+    throw DbError(QStringLiteral("Няма връзка с базата данни"));
+}
+[[noreturn]] void noTransaction() {
+    throw DbError(QStringLiteral("Транзакцията не е активна"));
+}
 
 QString paramValue(const QStringList& params, const QString& key) {
     for (const QString& line : params) {
@@ -65,7 +69,8 @@ void TIBDatabase::Open() {
         return;
     if (BeforeConnect)
         BeforeConnect();
-    attachment_ = std::make_unique<Attachment>(DatabaseName.toLocal8Bit(), databaseParameterBuffer(), codec());
+    attachment_ =
+        std::make_unique<Attachment>(DatabaseName.toLocal8Bit(), databaseParameterBuffer(), codec());
     if (AfterConnect)
         AfterConnect();
 }
@@ -93,10 +98,14 @@ QByteArray TIBTransaction::transactionParameterBuffer() const {
         char code;
     };
     static constexpr Item kItems[] = {
-        {"read_committed", isc_tpb_read_committed}, {"rec_version", isc_tpb_rec_version},
-        {"no_rec_version", isc_tpb_no_rec_version}, {"nowait", isc_tpb_nowait},
-        {"wait", isc_tpb_wait},                     {"concurrency", isc_tpb_concurrency},
-        {"consistency", isc_tpb_consistency},       {"read", isc_tpb_read},
+        {"read_committed", isc_tpb_read_committed},
+        {"rec_version", isc_tpb_rec_version},
+        {"no_rec_version", isc_tpb_no_rec_version},
+        {"nowait", isc_tpb_nowait},
+        {"wait", isc_tpb_wait},
+        {"concurrency", isc_tpb_concurrency},
+        {"consistency", isc_tpb_consistency},
+        {"read", isc_tpb_read},
         {"write", isc_tpb_write},
     };
     QByteArray tpb;
@@ -122,9 +131,13 @@ Transaction& TIBTransaction::transaction() const {
     return *transaction_;
 }
 
-void TIBTransaction::CommitRetaining() { transaction().commitRetaining(); }
+void TIBTransaction::CommitRetaining() {
+    transaction().commitRetaining();
+}
 
-void TIBTransaction::RollbackRetaining() { transaction().rollbackRetaining(); }
+void TIBTransaction::RollbackRetaining() {
+    transaction().rollbackRetaining();
+}
 
 void TIBTransaction::Commit() {
     transaction().commit();
@@ -336,11 +349,17 @@ bool TIBDataSet::Locate(const QString& fieldName, const QString& value) {
     }
 }
 
-int TIBDataSet::FieldCount() const { return static_cast<int>(columns_.size()); }
+int TIBDataSet::FieldCount() const {
+    return static_cast<int>(columns_.size());
+}
 
-QString TIBDataSet::FieldName(int index) const { return columns_.at(static_cast<size_t>(index)).name; }
+QString TIBDataSet::FieldName(int index) const {
+    return columns_.at(static_cast<size_t>(index)).name;
+}
 
-const ColumnInfo& TIBDataSet::columnInfo(int index) const { return columns_.at(static_cast<size_t>(index)); }
+const ColumnInfo& TIBDataSet::columnInfo(int index) const {
+    return columns_.at(static_cast<size_t>(index));
+}
 
 int TIBDataSet::FieldIndex(const QString& name) const {
     const QString key = name.toUpper();
@@ -446,7 +465,8 @@ std::unique_ptr<BlobWriteStream> TIBDataSet::CreateBlobWriteStream(const QString
         throw DbError(QStringLiteral("Наборът от данни не е в режим на редактиране"));
     return std::make_unique<BlobWriteStream>(transaction_.transaction(), [this, column](const BlobId& id) {
         if (state_ == State::Edit)
-            pending_[column] = QByteArray(reinterpret_cast<const char*>(id.data()), static_cast<qsizetype>(id.size()));
+            pending_[column] =
+                QByteArray(reinterpret_cast<const char*>(id.data()), static_cast<qsizetype>(id.size()));
     });
 }
 

@@ -98,7 +98,8 @@ private:
 // A statement object: one statement at a time, a select fetches its first row on execute.
 class TIBSQL {
 public:
-    TIBSQL(TIBDatabase& database, TIBTransaction& transaction) : database_(database), transaction_(transaction) {}
+    TIBSQL(TIBDatabase& database, TIBTransaction& transaction)
+        : database_(database), transaction_(transaction) {}
     TIBSQL(const TIBSQL&) = delete;
     TIBSQL& operator=(const TIBSQL&) = delete;
 
@@ -228,7 +229,8 @@ private:
 class TDataSource : public QObject {
     Q_OBJECT
 public:
-    explicit TDataSource(TIBDataSet* dataSet, QObject* parent = nullptr) : QObject(parent), DataSet(dataSet) {}
+    explicit TDataSource(TIBDataSet* dataSet, QObject* parent = nullptr)
+        : QObject(parent), DataSet(dataSet) {}
     TIBDataSet* const DataSet;
 };
 

@@ -12,7 +12,9 @@ using namespace detail;
 
 namespace {
 
-bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
+bool isNameChar(QChar c) {
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+}
 
 // Types the layer reads natively; any other column is delivered as text by the server.
 bool isNativeType(unsigned type) {
@@ -38,8 +40,7 @@ bool isNativeType(unsigned type) {
 
 constexpr unsigned kCoercedTextLength = 64;
 
-template <class T>
-void release(T*& handle) {
+template <class T> void release(T*& handle) {
     if (handle) {
         handle->release();
         handle = nullptr;
@@ -142,13 +143,14 @@ Statement::Statement(Transaction& transaction, const QString& sql) : attachment_
     const QString positional = rewriteNamedParameters(sql, positionalNames_);
     QByteArray text;
     if (!codec().encode(positional, text))
-        throw DbError(QStringLiteral("Текстът на заявката съдържа знак, който няма място в кодовата таблица %1")
-                          .arg(codec().firebirdCharset()));
+        throw DbError(
+            QStringLiteral("Текстът на заявката съдържа знак, който няма място в кодовата таблица %1")
+                .arg(codec().firebirdCharset()));
     try {
         invoke(codec(), [&](auto* st) {
-            handle_ = attachment_.handle()->prepare(st, transaction.handle(), static_cast<unsigned>(text.size()),
-                                                    text.constData(), attachment_.dialect(),
-                                                    Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+            handle_ = attachment_.handle()->prepare(
+                st, transaction.handle(), static_cast<unsigned>(text.size()), text.constData(),
+                attachment_.dialect(), Firebird::IStatement::PREPARE_PREFETCH_METADATA);
             const unsigned type = handle_->getType(st);
             isSelect_ = type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd;
             inputMeta_ = handle_->getInputMetadata(st);
@@ -277,7 +279,8 @@ void Statement::execute(Transaction& transaction) {
                         break;
                     case ParamValue::Kind::Text:
                         builder->setType(st, i, SQL_VARYING);
-                        builder->setLength(st, i, static_cast<unsigned>(std::max<qsizetype>(value.bytes().size(), 1)));
+                        builder->setLength(
+                            st, i, static_cast<unsigned>(std::max<qsizetype>(value.bytes().size(), 1)));
                         builder->setCharSet(st, i, static_cast<unsigned>(codec().charsetId()));
                         builder->setScale(st, i, 0);
                         break;
@@ -285,9 +288,11 @@ void Statement::execute(Transaction& transaction) {
                         const ColumnInfo& type = value.rawType();
                         builder->setType(st, i, type.type);
                         builder->setSubType(st, i, type.subType);
-                        builder->setLength(st, i, type.type == SQL_VARYING
-                                                      ? static_cast<unsigned>(std::max<qsizetype>(value.bytes().size(), 1))
-                                                      : type.length);
+                        builder->setLength(
+                            st, i,
+                            type.type == SQL_VARYING
+                                ? static_cast<unsigned>(std::max<qsizetype>(value.bytes().size(), 1))
+                                : type.length);
                         builder->setScale(st, i, type.scale);
                         builder->setCharSet(st, i, type.charset);
                         break;
@@ -331,8 +336,8 @@ void Statement::execute(Transaction& transaction) {
         });
         invoke(codec(), [&](auto* st) {
             if (isSelect_) {
-                cursor_ = handle_->openCursor(st, transaction.handle(), inMeta, input.empty() ? nullptr : input.data(),
-                                              outputMeta_, 0);
+                cursor_ = handle_->openCursor(st, transaction.handle(), inMeta,
+                                              input.empty() ? nullptr : input.data(), outputMeta_, 0);
             } else {
                 const bool hasOutput = !columns_.empty();
                 handle_->execute(st, transaction.handle(), inMeta, input.empty() ? nullptr : input.data(),

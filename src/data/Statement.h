@@ -93,7 +93,7 @@ private:
     Firebird::IMessageMetadata* outputMeta_ = nullptr;
     bool isSelect_ = false;
     bool hasRow_ = false;
-    QStringList positionalNames_;            // name of each "?" in order
+    QStringList positionalNames_;              // name of each "?" in order
     std::vector<ParamValue> positionalValues_; // value of each "?"
     std::vector<ColumnInfo> columns_;
     std::vector<char> row_;

@@ -1,6 +1,5 @@
 #include "TextCodec.h"
 
-
 namespace fb {
 
 namespace {
@@ -13,8 +12,9 @@ struct CharsetEntry {
 
 // The character sets a connection of these programs may use; WIN1251 is the programs' own.
 constexpr CharsetEntry kCharsets[] = {
-    {"WIN1251", "windows-1251", 52}, {"UTF8", "UTF-8", 4},           {"UNICODE_FSS", "UTF-8", 3},
-    {"WIN1252", "windows-1252", 53}, {"ISO8859_1", "ISO-8859-1", 21}, {"NONE", "ISO-8859-1", 0},
+    {"WIN1251", "windows-1251", 52}, {"UTF8", "UTF-8", 4},
+    {"UNICODE_FSS", "UTF-8", 3},     {"WIN1252", "windows-1252", 53},
+    {"ISO8859_1", "ISO-8859-1", 21}, {"NONE", "ISO-8859-1", 0},
 };
 
 } // namespace

@@ -16,9 +16,10 @@ void RowsDump::write(const LogGrid& grid) const {
         return;
     const int rows = grid.view()->model() ? grid.view()->model()->rowCount() : 0;
     for (int row = 0; row < rows; ++row) {
-        QString line = grid.text(row, QStringLiteral("LOG_ID")) + QLatin1Char('\t') +
-                       grid.text(row, QStringLiteral("LOG_MSG")).replace(QLatin1Char('\n'), QLatin1Char(' ')) +
-                       QLatin1Char('\t') + grid.text(row, QStringLiteral("LOG_TS")) + QLatin1Char('\n');
+        QString line =
+            grid.text(row, QStringLiteral("LOG_ID")) + QLatin1Char('\t') +
+            grid.text(row, QStringLiteral("LOG_MSG")).replace(QLatin1Char('\n'), QLatin1Char(' ')) +
+            QLatin1Char('\t') + grid.text(row, QStringLiteral("LOG_TS")) + QLatin1Char('\n');
         file.write(line.toUtf8());
     }
     file.commit();

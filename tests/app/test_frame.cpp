@@ -24,8 +24,12 @@ public:
     void plain(const QString& text) override { plainTexts.append(text); }
 };
 
-ProgramInfo consoleInfo() { return {QStringLiteral("Corvane"), QStringLiteral("2.26.1.6"), fb::ProgramKind::Console}; }
-ProgramInfo monitorInfo() { return {QStringLiteral("Vantrel"), QStringLiteral("2.25.12.6"), fb::ProgramKind::Monitor}; }
+ProgramInfo consoleInfo() {
+    return {QStringLiteral("Corvane"), QStringLiteral("2.26.1.6"), fb::ProgramKind::Console};
+}
+ProgramInfo monitorInfo() {
+    return {QStringLiteral("Vantrel"), QStringLiteral("2.25.12.6"), fb::ProgramKind::Monitor};
+}
 
 } // namespace
 
@@ -158,7 +162,8 @@ void FrameTest::firstActivationWarnsWhenProbeFails() {
     window.show();
     window.FormActivate();
     QDir::setCurrent(previous);
-    QCOMPARE(boxes.plainTexts, QStringList{QStringLiteral("Нямате ПРАВА за запис на файлове в текущата папка")});
+    QCOMPARE(boxes.plainTexts,
+             QStringList{QStringLiteral("Нямате ПРАВА за запис на файлове в текущата папка")});
     QVERIFY(window.isMaximized());
 }
 

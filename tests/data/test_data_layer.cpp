@@ -85,7 +85,8 @@ void DataLayerTest::initTestCase() {
     db_ = std::make_unique<TestDatabase>(QStringLiteral("data_layer"));
     db_->createNotarySchema();
     db_->exec(QStringList{
-        QStringLiteral("create table T (ID integer not null primary key, NAME varchar(100), AMOUNT numeric(15,2))"),
+        QStringLiteral(
+            "create table T (ID integer not null primary key, NAME varchar(100), AMOUNT numeric(15,2))"),
         QStringLiteral("create table BLOBS (ID integer not null primary key, DATA blob sub_type 0)"),
         QStringLiteral("create exception E_BG 'Грешка'"),
         QStringLiteral("create procedure FAIL_BG returns (R integer) as begin "
@@ -100,17 +101,18 @@ void DataLayerTest::namedParameters_data() {
     QTest::newRow("two params") << "select RESULT from EURO_READINESS(:UPDATE_ALL_DATA,:DISABLE_ALL_TRIGGERS)"
                                 << "select RESULT from EURO_READINESS(?,?)"
                                 << QStringList{"UPDATE_ALL_DATA", "DISABLE_ALL_TRIGGERS"};
-    QTest::newRow("literal") << "select ':X' from T where A = :a" << "select ':X' from T where A = ?"
-                             << QStringList{"A"};
-    QTest::newRow("doubled quote") << "select 'it''s :X' from T where A=:B" << "select 'it''s :X' from T where A=?"
-                                   << QStringList{"B"};
-    QTest::newRow("quoted name") << "select \"A:B\" from T where X=:Y" << "select \"A:B\" from T where X=?"
-                                 << QStringList{"Y"};
+    QTest::newRow("literal") << "select ':X' from T where A = :a"
+                             << "select ':X' from T where A = ?" << QStringList{"A"};
+    QTest::newRow("doubled quote") << "select 'it''s :X' from T where A=:B"
+                                   << "select 'it''s :X' from T where A=?" << QStringList{"B"};
+    QTest::newRow("quoted name") << "select \"A:B\" from T where X=:Y"
+                                 << "select \"A:B\" from T where X=?" << QStringList{"Y"};
     QTest::newRow("comments") << "select 1 -- :C\nfrom T /* :D */ where E=:E"
                               << "select 1 -- :C\nfrom T /* :D */ where E=?" << QStringList{"E"};
-    QTest::newRow("repeated") << "update T set A=:OLD_ID where B=:OLD_ID" << "update T set A=? where B=?"
-                              << QStringList{"OLD_ID", "OLD_ID"};
-    QTest::newRow("none") << "delete from EURO_LOG" << "delete from EURO_LOG" << QStringList{};
+    QTest::newRow("repeated") << "update T set A=:OLD_ID where B=:OLD_ID"
+                              << "update T set A=? where B=?" << QStringList{"OLD_ID", "OLD_ID"};
+    QTest::newRow("none") << "delete from EURO_LOG"
+                          << "delete from EURO_LOG" << QStringList{};
 }
 
 void DataLayerTest::namedParameters() {
@@ -128,13 +130,15 @@ void DataLayerTest::parameterBoundByName() {
     dm.IBD.Open();
     QString text;
     // The same name twice, set once; an integer and a text parameter.
-    dm.RunStatement(QStringLiteral("select cast(cast(:N as integer) + cast(:N as integer) as varchar(10)) || '/' || cast(:S as varchar(10)) "
-                                   "from rdb$database"),
-                    [](TIBSQL& q) {
-                        q.ParamByName(QStringLiteral("S")).setAsString(QStringLiteral("EUR"));
-                        q.ParamByName(QStringLiteral("n")).setAsInteger(21);
-                    },
-                    [&](TIBSQL& q) { text = q.FieldByName(QStringLiteral("CONCATENATION")).asString(); });
+    dm.RunStatement(
+        QStringLiteral("select cast(cast(:N as integer) + cast(:N as integer) as varchar(10)) || '/' || "
+                       "cast(:S as varchar(10)) "
+                       "from rdb$database"),
+        [](TIBSQL& q) {
+            q.ParamByName(QStringLiteral("S")).setAsString(QStringLiteral("EUR"));
+            q.ParamByName(QStringLiteral("n")).setAsInteger(21);
+        },
+        [&](TIBSQL& q) { text = q.FieldByName(QStringLiteral("CONCATENATION")).asString(); });
     QCOMPARE(text, QStringLiteral("42/EUR"));
 }
 
@@ -142,14 +146,16 @@ void DataLayerTest::unknownParameterIsAnError() {
     RecordingWindow window;
     TDM dm(ProgramKind::Console, window, testdb::settingsFor(db_->connectionName()));
     dm.IBD.Open();
-    QVERIFY_THROWS_EXCEPTION(DbError, dm.RunStatement(QStringLiteral("select 1 from rdb$database where 1=:A"),
-                                                      [](TIBSQL& q) { q.ParamByName(QStringLiteral("B")); }, {}));
+    QVERIFY_THROWS_EXCEPTION(DbError,
+                             dm.RunStatement(QStringLiteral("select 1 from rdb$database where 1=:A"),
+                                             [](TIBSQL& q) { q.ParamByName(QStringLiteral("B")); }, {}));
 }
 
 void DataLayerTest::transactionParameterBuffer() {
     TIBDatabase database;
     TIBTransaction transaction(database);
-    transaction.Params = {QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")};
+    transaction.Params = {QStringLiteral("read_committed"), QStringLiteral("rec_version"),
+                          QStringLiteral("nowait")};
     const char bytes[] = {char(isc_tpb_version3), char(isc_tpb_read_committed), char(isc_tpb_rec_version),
                           char(isc_tpb_nowait)};
     const QByteArray expected(bytes, sizeof bytes);
@@ -217,7 +223,8 @@ void DataLayerTest::readCommittedSeesOtherCommits() {
 }
 
 void DataLayerTest::conflictFailsAtOnce() {
-    db_->exec(QStringList{QStringLiteral("delete from T"), QStringLiteral("insert into T (ID, NAME) values (1, 'a')")});
+    db_->exec(QStringList{QStringLiteral("delete from T"),
+                          QStringLiteral("insert into T (ID, NAME) values (1, 'a')")});
     RecordingWindow window;
     TDM dm(ProgramKind::Console, window, testdb::settingsFor(db_->connectionName()));
     dm.IBD.Open();
@@ -347,9 +354,9 @@ void DataLayerTest::unmappableParameterIsAnError() {
     TDM dm(ProgramKind::Console, window, testdb::settingsFor(db_->connectionName()));
     dm.IBD.Open();
     try {
-        dm.RunStatement(QStringLiteral("insert into T (ID, NAME) values (99, :NAME)"),
-                        [](TIBSQL& q) { q.ParamByName(QStringLiteral("NAME")).setAsString(QStringLiteral("中文")); },
-                        {});
+        dm.RunStatement(
+            QStringLiteral("insert into T (ID, NAME) values (99, :NAME)"),
+            [](TIBSQL& q) { q.ParamByName(QStringLiteral("NAME")).setAsString(QStringLiteral("中文")); }, {});
         QFAIL("an unmappable text was accepted");
     } catch (const DbError& e) {
         QVERIFY2(e.message().contains(QStringLiteral("NAME")), qPrintable(e.message()));
@@ -372,7 +379,8 @@ void DataLayerTest::unmappableColumnBytesBecomeReplacement() {
 }
 
 void DataLayerTest::blobLargerThanBufferByteForByte() {
-    db_->exec(QStringList{QStringLiteral("delete from BLOBS"), QStringLiteral("insert into BLOBS (ID) values (1)")});
+    db_->exec(QStringList{QStringLiteral("delete from BLOBS"),
+                          QStringLiteral("insert into BLOBS (ID) values (1)")});
     RecordingWindow window;
     TDM dm(ProgramKind::Console, window, testdb::settingsFor(db_->connectionName()));
     dm.IBD.Open();
@@ -421,12 +429,15 @@ void DataLayerTest::databaseName_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("no argument") << QStringList{} << "/srv/office" << "127.0.0.1:/srv/office/Tarvel.FDB";
-    QTest::newRow("root folder") << QStringList{} << "/" << "127.0.0.1:/Tarvel.FDB";
+    QTest::newRow("no argument") << QStringList{} << "/srv/office"
+                                 << "127.0.0.1:/srv/office/Tarvel.FDB";
+    QTest::newRow("root folder") << QStringList{} << "/"
+                                 << "127.0.0.1:/Tarvel.FDB";
     QTest::newRow("first argument, unchanged")
         << QStringList{"192.168.1.5/3051:D:\\Data\\Tarvel.FDB", "ignored"} << "/srv"
         << "192.168.1.5/3051:D:\\Data\\Tarvel.FDB";
-    QTest::newRow("empty first argument") << QStringList{""} << "/srv" << "";
+    QTest::newRow("empty first argument") << QStringList{""} << "/srv"
+                                          << "";
 }
 
 void DataLayerTest::databaseName() {
@@ -470,8 +481,9 @@ void DataLayerTest::firmRow() {
 
 void DataLayerTest::firmIdThatIsNotANumber() {
     TestDatabase db(QStringLiteral("firm_text"));
-    db.exec(QStringList{QStringLiteral("create table FIRMA (ID varchar(10), NAME varchar(10), GRAD varchar(10))"),
-                        QStringLiteral("insert into FIRMA values ('abc', 'x', 'y')")});
+    db.exec(
+        QStringList{QStringLiteral("create table FIRMA (ID varchar(10), NAME varchar(10), GRAD varchar(10))"),
+                    QStringLiteral("insert into FIRMA values ('abc', 'x', 'y')")});
     RecordingWindow window;
     TDM dm(ProgramKind::Console, window, testdb::settingsFor(db.connectionName()));
     dm.IBD.Open();
@@ -542,8 +554,8 @@ void DataLayerTest::monitorCreationFailsWithoutLogTable() {
 void DataLayerTest::monitorMakesTwoAttemptsWhenUnreachable() {
     RecordingWindow window;
     window.title = QStringLiteral("Vantrel");
-    QVERIFY_THROWS_EXCEPTION(DbError,
-                             TDM(ProgramKind::Monitor, window, testdb::settingsFor(testdb::unreachableName())));
+    QVERIFY_THROWS_EXCEPTION(
+        DbError, TDM(ProgramKind::Monitor, window, testdb::settingsFor(testdb::unreachableName())));
     QCOMPARE(window.connectedSetFalse, 2);
     QVERIFY(!window.connected);
     QCOMPARE(window.title, QStringLiteral("Vantrel"));
@@ -551,7 +563,8 @@ void DataLayerTest::monitorMakesTwoAttemptsWhenUnreachable() {
 
 void DataLayerTest::consoleAttachFailureRaises() {
     RecordingWindow window;
-    TDM dm(ProgramKind::Console, window, testdb::settingsFor(testdb::connectionName("/nonexistent/Tarvel.FDB")));
+    TDM dm(ProgramKind::Console, window,
+           testdb::settingsFor(testdb::connectionName("/nonexistent/Tarvel.FDB")));
     QVERIFY_THROWS_EXCEPTION(DbError, dm.IBD.Open());
     QVERIFY(!dm.IBD.Connected());
     QCOMPARE(window.connectedSetFalse, 1);

@@ -12,7 +12,6 @@
 
 namespace monitortest {
 
-
 Monitor::Monitor(const QString& databaseName, bool show)
     : window({QStringLiteral("Vantrel"), QStringLiteral("2.25.12.6"), fb::ProgramKind::Monitor}, boxes) {
     parts.formCreated(window);

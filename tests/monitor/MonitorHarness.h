@@ -60,7 +60,9 @@ struct Monitor {
 };
 
 using testdb::execOn;
-inline void createDatabaseOn(const QString& name) { testdb::createDatabase(name); }
+inline void createDatabaseOn(const QString& name) {
+    testdb::createDatabase(name);
+}
 
 // A Firebird server of the test's own (scripts/fb-server.sh, named by FB_SERVER_SCRIPT),
 // stopped when this goes out of scope.

@@ -22,7 +22,9 @@ QString scratchFolder() {
 
 } // namespace
 
-QByteArray readCommittedTpb() { return QByteArray("\x03\x09\x07\x0f\x11", 5); }
+QByteArray readCommittedTpb() {
+    return QByteArray("\x03\x09\x07\x0f\x11", 5);
+}
 
 QByteArray loginBuffer(const QString& charset, bool create) {
     QByteArray dpb;
@@ -57,9 +59,9 @@ void createDatabase(const QString& connectionName, const QString& charset) {
         // Dropped through the server, which may still hold it open.
         const QByteArray dpb = loginBuffer(charset, false);
         invoke(codec, [&](auto* st) {
-            Firebird::IAttachment* att = provider()->attachDatabase(
-                st, target.constData(), static_cast<unsigned>(dpb.size()),
-                reinterpret_cast<const unsigned char*>(dpb.constData()));
+            Firebird::IAttachment* att =
+                provider()->attachDatabase(st, target.constData(), static_cast<unsigned>(dpb.size()),
+                                           reinterpret_cast<const unsigned char*>(dpb.constData()));
             att->dropDatabase(st);
         });
     } catch (const fb::DbError&) {
@@ -67,15 +69,16 @@ void createDatabase(const QString& connectionName, const QString& charset) {
     }
     const QByteArray dpb = loginBuffer(charset, true);
     invoke(codec, [&](auto* st) {
-        Firebird::IAttachment* att = provider()->createDatabase(st, target.constData(),
-                                                                static_cast<unsigned>(dpb.size()),
-                                                                reinterpret_cast<const unsigned char*>(dpb.constData()));
+        Firebird::IAttachment* att =
+            provider()->createDatabase(st, target.constData(), static_cast<unsigned>(dpb.size()),
+                                       reinterpret_cast<const unsigned char*>(dpb.constData()));
         att->detach(st);
     });
 }
 
 void execOn(const QString& connectionName, const QStringList& statements, const QString& charset) {
-    fb::Attachment attachment(connectionName.toLocal8Bit(), loginBuffer(charset, false), fb::TextCodec(charset));
+    fb::Attachment attachment(connectionName.toLocal8Bit(), loginBuffer(charset, false),
+                              fb::TextCodec(charset));
     for (const QString& sql : statements) {
         fb::Transaction transaction(attachment, readCommittedTpb());
         fb::Statement statement(transaction, sql);
@@ -124,12 +127,15 @@ std::unique_ptr<fb::Attachment> TestDatabase::attach(const QString& charset) con
                                             fb::TextCodec(charset));
 }
 
-void TestDatabase::exec(const QString& sql) const { exec(QStringList{sql}); }
+void TestDatabase::exec(const QString& sql) const {
+    exec(QStringList{sql});
+}
 
-void TestDatabase::exec(const QStringList& statements) const { execOn(connectionName(), statements, charset_); }
+void TestDatabase::exec(const QStringList& statements) const {
+    execOn(connectionName(), statements, charset_);
+}
 
-template <class Read>
-auto TestDatabase::firstColumn(const QString& sql, Read read) const {
+template <class Read> auto TestDatabase::firstColumn(const QString& sql, Read read) const {
     auto attachment = attach(charset_);
     fb::Transaction transaction(*attachment, readCommittedTpb());
     fb::Statement statement(transaction, sql);

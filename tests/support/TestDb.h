@@ -60,8 +60,7 @@ public:
     std::unique_ptr<fb::Attachment> attach(const QString& charset = QStringLiteral("WIN1251")) const;
 
 private:
-    template <class Read>
-    auto firstColumn(const QString& sql, Read read) const;
+    template <class Read> auto firstColumn(const QString& sql, Read read) const;
 
     QString path_;
     QString charset_;
