@@ -4,6 +4,8 @@
 
 #include <ibase.h>
 
+#include <QTimeZone>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -44,6 +46,41 @@ QString decimalText(qint64 value, int scale) {
 
 } // namespace
 
+ColumnKind ColumnInfo::kind() const {
+    if (blobInlined)
+        return ColumnKind::Text;
+    switch (type) {
+    case SQL_TEXT:
+    case SQL_VARYING:
+        return ColumnKind::Text;
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64:
+        return scale == 0 ? ColumnKind::Integer : ColumnKind::Decimal;
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+        return ColumnKind::Float;
+    case SQL_TYPE_DATE:
+        return ColumnKind::Date;
+    case SQL_TYPE_TIME:
+        return ColumnKind::Time;
+    case SQL_TIMESTAMP:
+        return ColumnKind::Timestamp;
+    case SQL_BLOB:
+        return ColumnKind::Blob;
+    case SQL_BOOLEAN:
+        return ColumnKind::Boolean;
+    default:
+        return ColumnKind::Other;
+    }
+}
+
+QString Timestamp::toString(const QString& format) const {
+    // Formatted in UTC, which has no gaps: a stamp in the hour a clock change skips stays as it is.
+    return QDateTime(date, time, QTimeZone::utc()).toString(format);
+}
+
 bool ColumnInfo::isText() const {
     return type == SQL_TEXT || type == SQL_VARYING || blobInlined;
 }
@@ -82,11 +119,11 @@ QString FieldValue::asString() const {
     case SQL_D_FLOAT:
         return QString::number(load<double>(data_), 'g', 15);
     case SQL_TYPE_DATE:
-        return decodeDate(load<ISC_DATE>(data_)).toString(dateDisplayFormat());
+        return asDate().toString(dateDisplayFormat());
     case SQL_TYPE_TIME:
-        return decodeTime(load<ISC_TIME>(data_)).toString(QStringLiteral("hh:mm:ss"));
+        return asTime().toString(QStringLiteral("hh:mm:ss"));
     case SQL_TIMESTAMP:
-        return asDateTime().toString(dateTimeDisplayFormat());
+        return asTimestamp().toString(dateTimeDisplayFormat());
     case SQL_BOOLEAN:
         return load<unsigned char>(data_) ? QStringLiteral("True") : QStringLiteral("False");
     case SQL_BLOB:
@@ -178,19 +215,45 @@ double FieldValue::asDouble() const {
     }
 }
 
-QDateTime FieldValue::asDateTime() const {
+QDate FieldValue::asDate() const {
     if (isNull())
         return {};
     switch (column_->type) {
-    case SQL_TIMESTAMP: {
-        const auto stamp = load<ISC_TIMESTAMP>(data_);
-        return QDateTime(decodeDate(stamp.timestamp_date), decodeTime(stamp.timestamp_time));
-    }
     case SQL_TYPE_DATE:
-        return QDateTime(decodeDate(load<ISC_DATE>(data_)), QTime(0, 0));
+        return decodeDate(load<ISC_DATE>(data_));
+    case SQL_TIMESTAMP:
+        return decodeDate(load<ISC_TIMESTAMP>(data_).timestamp_date);
     default:
         throw DbError(QStringLiteral("Полето %1 не е дата").arg(column_->name));
     }
+}
+
+QTime FieldValue::asTime() const {
+    if (isNull())
+        return {};
+    switch (column_->type) {
+    case SQL_TYPE_TIME:
+        return decodeTime(load<ISC_TIME>(data_));
+    case SQL_TIMESTAMP:
+        return decodeTime(load<ISC_TIMESTAMP>(data_).timestamp_time);
+    default:
+        throw DbError(QStringLiteral("Полето %1 не е час").arg(column_->name));
+    }
+}
+
+Timestamp FieldValue::asTimestamp() const {
+    if (isNull())
+        return {};
+    if (column_->type == SQL_TYPE_DATE)
+        return {asDate(), QTime(0, 0)};
+    if (column_->type != SQL_TIMESTAMP)
+        throw DbError(QStringLiteral("Полето %1 не е дата").arg(column_->name));
+    return {asDate(), asTime()};
+}
+
+QDateTime FieldValue::asDateTime() const {
+    const Timestamp stamp = asTimestamp();
+    return stamp.isNull() ? QDateTime() : QDateTime(stamp.date, stamp.time);
 }
 
 BlobId FieldValue::blobId() const {

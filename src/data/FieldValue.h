@@ -3,8 +3,10 @@
 #include "TextCodec.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QTime>
 
 #include <array>
 #include <cstdint>
@@ -13,6 +15,32 @@ namespace fb {
 
 // Firebird's blob id (ISC_QUAD), kept as plain bytes.
 using BlobId = std::array<unsigned char, 8>;
+
+// What a column holds, as far as its readers need to know.
+enum class ColumnKind {
+    Text,      // fixed or variable length text, or a text blob read into the row
+    Integer,   // exact number without decimals
+    Decimal,   // exact number with a fixed count of decimals (NUMERIC, DECIMAL)
+    Float,     // approximate number
+    Date,      // calendar date only
+    Time,      // time of day only
+    Timestamp, // date and time of day, no time zone
+    Blob,      // binary or text blob, read by its id
+    Boolean,
+    Other, // anything else (delivered as text by the server, shown as text)
+};
+
+// A date and a time of day as the database stores them: a wall-clock value, never shifted by a
+// time zone or a change of daylight saving time.
+struct Timestamp {
+    QDate date;
+    QTime time;
+
+    bool isNull() const { return date.isNull() && time.isNull(); }
+    // `format` as for QDateTime::toString; read exactly as stored.
+    QString toString(const QString& format) const;
+    bool operator==(const Timestamp&) const = default;
+};
 
 // What the data layer knows of one column of a result or one input parameter.
 struct ColumnInfo {
@@ -28,6 +56,7 @@ struct ColumnInfo {
     // A text blob whose content the dataset has read into the row in place of its id.
     bool blobInlined = false;
 
+    ColumnKind kind() const;
     bool isText() const;
     bool isBlob() const;
 };
@@ -51,6 +80,12 @@ public:
     qint64 asInt64() const;
     int asInteger() const;
     double asDouble() const;
+    // Date, time and time stamp columns; a null value reads as a null date / time. A column of
+    // another kind raises DbError.
+    QDate asDate() const;          // the date of a date or time stamp
+    QTime asTime() const;          // the time of day of a time or time stamp
+    Timestamp asTimestamp() const; // a date column reads with the time 00:00
+    // The same as a local QDateTime; prefer asTimestamp(), which no time zone can shift.
     QDateTime asDateTime() const;
     BlobId blobId() const;
 

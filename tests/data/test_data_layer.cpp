@@ -10,6 +10,8 @@
 
 #include <ibase.h>
 
+#include <ctime>
+
 using namespace fb;
 using testdb::RecordingWindow;
 using testdb::TestDatabase;
@@ -64,6 +66,9 @@ private slots:
     void unmappableColumnBytesBecomeReplacement();
     void blobLargerThanBufferByteForByte();
     void emptyResultReadsAsNullValues();
+    void columnKinds();
+    void dateAndTimeReadAsStored_data();
+    void dateAndTimeReadAsStored();
 
     void databaseName_data();
     void databaseName();
@@ -82,6 +87,9 @@ private:
 };
 
 void DataLayerTest::initTestCase() {
+    // A zone with daylight saving time, so that a shift of a stored time would show.
+    qputenv("TZ", "Europe/Sofia");
+    tzset();
     db_ = std::make_unique<TestDatabase>(QStringLiteral("data_layer"));
     db_->createNotarySchema();
     db_->exec(QStringList{
@@ -423,6 +431,90 @@ void DataLayerTest::emptyResultReadsAsNullValues() {
     QVERIFY(dm.IBQ.IsEmpty());
     QCOMPARE(dm.IBQ.FieldByName(QStringLiteral("ID")).asInteger(), 0);
     QCOMPARE(dm.IBQ.FieldByName(QStringLiteral("NAME")).asString(), QString());
+}
+
+void DataLayerTest::columnKinds() {
+    RecordingWindow window;
+    TDM dm(ProgramKind::Console, window, testdb::settingsFor(db_->connectionName()));
+    dm.IBD.Open();
+    const std::pair<const char*, ColumnKind> columns[] = {
+        {"cast(1 as smallint)", ColumnKind::Integer},
+        {"cast(1 as integer)", ColumnKind::Integer},
+        {"cast(1 as bigint)", ColumnKind::Integer},
+        {"cast(1 as numeric(15,2))", ColumnKind::Decimal},
+        {"cast(1 as numeric(4,1))", ColumnKind::Decimal},
+        {"cast(1 as double precision)", ColumnKind::Float},
+        {"cast(1 as float)", ColumnKind::Float},
+        {"current_date", ColumnKind::Date},
+        {"current_time", ColumnKind::Time},
+        {"current_timestamp", ColumnKind::Timestamp},
+        {"cast('a' as varchar(5))", ColumnKind::Text},
+        {"cast('a' as char(5))", ColumnKind::Text},
+        {"cast('a' as blob sub_type 0)", ColumnKind::Blob},
+        {"cast('a' as blob sub_type 1)", ColumnKind::Blob},
+        {"true", ColumnKind::Boolean},
+    };
+    QStringList select;
+    for (const auto& [expression, kind] : columns)
+        select << QString::fromLatin1(expression);
+    dm.IBQ.setSelectSQL(QStringLiteral("select ") + select.join(QLatin1Char(',')) +
+                        QStringLiteral(" from rdb$database"));
+    dm.IBQ.Open();
+    for (int i = 0; i < int(std::size(columns)); ++i)
+        QVERIFY2(dm.IBQ.columnInfo(i).kind() == columns[i].second, columns[i].first);
+    dm.IBQ.Close();
+
+    // A text blob read into the row is text.
+    dm.IBQ.setSelectSQL(QStringLiteral("select cast('a' as blob sub_type 1) from rdb$database"));
+    dm.IBQ.setInlineTextBlobs(true);
+    dm.IBQ.Open();
+    QCOMPARE(dm.IBQ.columnInfo(0).kind(), ColumnKind::Text);
+}
+
+void DataLayerTest::dateAndTimeReadAsStored_data() {
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QTime>("time");
+    QTest::addColumn<QString>("text");
+    // 29 March 2026, 03:00-04:00 does not exist on a clock in Sofia: the stamp keeps its value all the
+    // same (the test runs in that zone).
+    QTest::newRow("stamp in a skipped hour")
+        << "cast('2026-03-29 03:30:15.1234' as timestamp)" << QDate(2026, 3, 29) << QTime(3, 30, 15, 123)
+        << "29.03.2026 03:30:15";
+    QTest::newRow("stamp in a repeated hour") << "cast('2026-10-25 03:30:00' as timestamp)"
+                                              << QDate(2026, 10, 25) << QTime(3, 30) << "25.10.2026 03:30:00";
+    QTest::newRow("stamp before 1900") << "cast('1858-11-17 00:00:00' as timestamp)" << QDate(1858, 11, 17)
+                                       << QTime(0, 0) << "17.11.1858 00:00:00";
+    QTest::newRow("date") << "cast('2026-03-29' as date)" << QDate(2026, 3, 29) << QTime() << "29.03.2026";
+    QTest::newRow("time") << "cast('03:30:15.5' as time)" << QDate() << QTime(3, 30, 15, 500) << "03:30:15";
+    QTest::newRow("null stamp") << "cast(null as timestamp)" << QDate() << QTime() << "";
+}
+
+void DataLayerTest::dateAndTimeReadAsStored() {
+    QFETCH(QString, expression);
+    QFETCH(QDate, date);
+    QFETCH(QTime, time);
+    QFETCH(QString, text);
+    RecordingWindow window;
+    TDM dm(ProgramKind::Console, window, testdb::settingsFor(db_->connectionName()));
+    dm.IBD.Open();
+    dm.IBQ.setSelectSQL(QStringLiteral("select %1 as V from rdb$database").arg(expression));
+    dm.IBQ.Open();
+    const FieldValue v = dm.IBQ.FieldByName(QStringLiteral("V"));
+    const ColumnKind kind = v.column()->kind();
+    QCOMPARE(v.asString(), text);
+    if (kind != ColumnKind::Time)
+        QCOMPARE(v.asDate(), date);
+    if (kind != ColumnKind::Date)
+        QCOMPARE(v.asTime(), time);
+    if (kind == ColumnKind::Timestamp) {
+        QCOMPARE(v.asTimestamp().date, date);
+        QCOMPARE(v.asTimestamp().time, time);
+    }
+    if (kind == ColumnKind::Date)
+        QCOMPARE(v.asTimestamp(), (Timestamp{date, QTime(0, 0)}));
+    if (kind == ColumnKind::Time)
+        QVERIFY_THROWS_EXCEPTION(DbError, v.asDate());
 }
 
 void DataLayerTest::databaseName_data() {
