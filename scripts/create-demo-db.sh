@@ -1,27 +1,39 @@
 #!/usr/bin/env bash
-# Creates the demo notary database DEST_DIR/Tarvel.FDB on the Firebird
-# server at 127.0.0.1/PORT (e.g. one started by fb-server.sh), replacing an
-# existing one, and copies the new report templates (*.fr3) next to it.
-# Prints the connection name, 127.0.0.1/PORT:/abs/DEST_DIR/Tarvel.FDB.
+# Creates the demo notary database DEST_DIR/Tarvel.FDB on a Firebird server,
+# replacing an existing one, and copies the new report templates (*.fr3)
+# next to it. Prints the connection name, SERVER:/abs/DEST_DIR/Tarvel.FDB.
 #
-#   create-demo-db.sh DEST_DIR PORT
+#   create-demo-db.sh DEST_DIR PORT|SERVER
 #
-# Environment: DEMO_INVOICES=N generates N invoices instead of 200000
+# PORT alone means the server at 127.0.0.1/PORT (e.g. one started by
+# fb-server.sh); SERVER is a host name, optionally with its port: host/port.
+# The server creates the database file, so DEST_DIR must be a folder the
+# server can write, named as the server sees it.
+#
+# Environment: ISC_USER / ISC_PASSWORD log in instead of the private
+# server's SYSDBA. DEMO_INVOICES=N generates N invoices instead of 200000
 # (payments: N/10); small databases make quick tests, the full size makes
 # the conversion run for several seconds.
 set -euo pipefail
 
-readonly SYSDBA_PASSWORD=plumdrake
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd -P)
+readonly DB_USER=${ISC_USER:-SYSDBA}
+readonly DB_PASSWORD=${ISC_PASSWORD:-plumdrake}
+# Found beside this script's real location, also when started through a link.
+here=$(cd "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")" && pwd -P)
 readonly DB_SRC=$here/../db
 
 prog=$(basename "$0")
 say() { echo "$prog: $*" >&2; }
 die() { say "$*"; exit 1; }
 
-(($# == 2)) || { echo "usage: $prog DEST_DIR PORT" >&2; exit 2; }
-[[ $2 =~ ^[0-9]+$ ]] || die "PORT must be a number, not '$2'"
-port=$2
+(($# == 2)) || { echo "usage: $prog DEST_DIR PORT|SERVER" >&2; exit 2; }
+if [[ $2 =~ ^[0-9]+$ ]]; then
+  server=127.0.0.1/$2
+elif [[ $2 =~ ^[A-Za-z0-9._-]+(/[0-9]+)?$ ]]; then
+  server=$2
+else
+  die "SERVER must be a port, a host or host/port, not '$2'"
+fi
 if [[ -n ${DEMO_INVOICES:-} && ! $DEMO_INVOICES =~ ^[0-9]+$ ]]; then
   die "DEMO_INVOICES must be a number, not '$DEMO_INVOICES'"
 fi
@@ -29,14 +41,14 @@ fi
 mkdir -p "$1"
 dest=$(cd "$1" && pwd -P)
 db=$dest/Tarvel.FDB
-conn=127.0.0.1/$port:$db
+conn=$server:$db
 sql_db=${db//\'/\'\'}
 
 isql() {
-  isql-fb -q -b -ch WIN1251 -user SYSDBA -password "$SYSDBA_PASSWORD" "$@"
+  isql-fb -q -b -ch WIN1251 -user "$DB_USER" -password "$DB_PASSWORD" "$@"
 }
 svc() {
-  fbsvcmgr "127.0.0.1/$port:service_mgr" -user SYSDBA -password "$SYSDBA_PASSWORD" "$@"
+  fbsvcmgr "$server:service_mgr" -user "$DB_USER" -password "$DB_PASSWORD" "$@"
 }
 
 t_start=${EPOCHREALTIME/[.,]/}
@@ -53,7 +65,7 @@ if [[ -e $db ]]; then
   fi
 fi
 
-echo "create database '127.0.0.1/$port:$sql_db' user 'SYSDBA' password '$SYSDBA_PASSWORD'
+echo "create database '$server:$sql_db' user '${DB_USER//\'/\'\'}' password '${DB_PASSWORD//\'/\'\'}'
   page_size 8192 default character set WIN1251;" | isql -sql_dialect 3 ||
   die "cannot create $conn"
 

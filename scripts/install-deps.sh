@@ -11,6 +11,7 @@ PACKAGES=(
   xvfb xauth x11-utils xdotool imagemagick openbox fonts-dejavu-core
   procps iproute2 util-linux
   clang-format
+  dpkg-dev lintian desktop-file-utils appstream man-db
 )
 
 missing=()
