@@ -8,6 +8,7 @@
 
 #include "DataModule.h"
 #include "FbClient.h"
+#include "ParameterBuffers.h"
 #include "ReportLoader.h"
 
 #include <QCoreApplication>
@@ -49,18 +50,12 @@ struct Window : fb::MainWindowLink {
 };
 
 QByteArray dpb(bool create) {
-    QByteArray b(1, static_cast<char>(isc_dpb_version1));
-    auto add = [&](char code, const QByteArray& value) {
-        b.append(code);
-        b.append(static_cast<char>(value.size()));
-        b.append(value);
-    };
-    add(isc_dpb_user_name, "SYSDBA");
-    add(isc_dpb_password, kPassword);
-    add(isc_dpb_lc_ctype, "WIN1251");
+    QStringList params{QStringLiteral("user_name=SYSDBA"),
+                       QStringLiteral("password=") + QLatin1String(kPassword),
+                       QStringLiteral("lc_ctype=WIN1251")};
     if (create)
-        add(isc_dpb_set_db_charset, "WIN1251");
-    return b;
+        params << QStringLiteral("set_db_charset=WIN1251");
+    return fb::databaseParameterBuffer(params);
 }
 
 Firebird::IAttachment* attach(const QByteArray& name, bool create) {
@@ -232,7 +227,7 @@ int main(int argc, char** argv) {
     console::ReportLoader loader(dm, boxes, folder);
 
     Firebird::IAttachment* direct = attach(dbName.toLocal8Bit(), false);
-    const QByteArray tpb("\x03\x09\x0f\x11\x07", 5);
+    const QByteArray tpb = fb::transactionParameterBuffer(fb::readCommittedParams());
     Firebird::ITransaction* directTra =
         fb::detail::invoke(fb::TextCodec(QStringLiteral("WIN1251")), [&](auto* st) {
             return direct->startTransaction(st, static_cast<unsigned>(tpb.size()),

@@ -8,11 +8,14 @@ namespace fb {
 
 using namespace detail;
 
-Attachment::Attachment(const QByteArray& databaseName, const QByteArray& dpb, const TextCodec& codec)
+Attachment::Attachment(const QByteArray& databaseName, const QByteArray& dpb, const TextCodec& codec,
+                       Mode mode)
     : codec_(codec) {
     handle_ = invoke(codec_, [&](auto* st) {
-        return provider()->attachDatabase(st, databaseName.constData(), static_cast<unsigned>(dpb.size()),
-                                          reinterpret_cast<const unsigned char*>(dpb.constData()));
+        const auto length = static_cast<unsigned>(dpb.size());
+        const auto* bytes = reinterpret_cast<const unsigned char*>(dpb.constData());
+        return mode == Mode::Create ? provider()->createDatabase(st, databaseName.constData(), length, bytes)
+                                    : provider()->attachDatabase(st, databaseName.constData(), length, bytes);
     });
     try {
         const unsigned char items[] = {isc_info_db_sql_dialect, isc_info_end};
@@ -52,6 +55,13 @@ void Attachment::detach() {
         handle->release();
         throw;
     }
+}
+
+void Attachment::dropDatabase() {
+    if (!handle_)
+        return;
+    invoke(codec_, [&](auto* st) { handle_->dropDatabase(st); });
+    handle_ = nullptr; // a successful drop releases the interface
 }
 
 Transaction::Transaction(Attachment& attachment, const QByteArray& tpb) : attachment_(attachment) {

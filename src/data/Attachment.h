@@ -15,15 +15,21 @@ namespace fb {
 // One attachment to a database; detached when destroyed.
 class Attachment {
 public:
-    // `dpb` is a complete database parameter buffer (version byte first); `codec` is the
-    // connection's character set, used for texts and error messages.
-    Attachment(const QByteArray& databaseName, const QByteArray& dpb, const TextCodec& codec);
+    enum class Mode { Existing, Create };
+
+    // `dpb` is a complete database parameter buffer (version byte first, see
+    // ParameterBuffers.h); `codec` is the connection's character set, used for texts and error
+    // messages. Mode::Create creates the database first.
+    Attachment(const QByteArray& databaseName, const QByteArray& dpb, const TextCodec& codec,
+               Mode mode = Mode::Existing);
     ~Attachment();
     Attachment(const Attachment&) = delete;
     Attachment& operator=(const Attachment&) = delete;
 
     // Detaches now; a failure is raised and the handle is released all the same.
     void detach();
+    // Deletes the database and ends the attachment; raises when the server refuses.
+    void dropDatabase();
 
     Firebird::IAttachment* handle() const { return handle_; }
     const TextCodec& codec() const { return codec_; }

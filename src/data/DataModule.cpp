@@ -1,5 +1,7 @@
 #include "DataModule.h"
 
+#include "ParameterBuffers.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QtGlobal>
@@ -38,7 +40,7 @@ TDM::TDM(ProgramKind kind, MainWindowLink& window, ConnectionSettings settings)
                   QStringLiteral("lc_ctype=") + settings_.charset};
     IBD.BeforeConnect = [this] { IBDBeforeConnect(); };
     IBD.AfterConnect = [this] { IBDAfterConnect(); };
-    IBT.Params = {QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")};
+    IBT.Params = readCommittedParams();
     IBReports.setSelectSQL(QStringLiteral("select * from REPORTS order by id"));
     IBReports.setModifySQL(QStringLiteral("update REPORTS\nset\n  DESCR = :DESCR\nwhere\n  ID = :OLD_ID"));
     IBEuroLog.setSelectSQL(kLogSelect);

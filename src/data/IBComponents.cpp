@@ -1,6 +1,7 @@
 #include "IBComponents.h"
 
 #include "FbClient.h"
+#include "ParameterBuffers.h"
 
 #include <ibase.h>
 
@@ -31,32 +32,7 @@ QString paramValue(const QStringList& params, const QString& key) {
 // ---- TIBDatabase ----
 
 QByteArray TIBDatabase::databaseParameterBuffer() const {
-    struct Item {
-        const char* name;
-        char code;
-    };
-    static constexpr Item kItems[] = {{"user_name", isc_dpb_user_name},
-                                      {"password", isc_dpb_password},
-                                      {"lc_ctype", isc_dpb_lc_ctype},
-                                      {"sql_role_name", isc_dpb_sql_role_name}};
-    QByteArray dpb;
-    dpb.append(static_cast<char>(isc_dpb_version1));
-    for (const QString& line : Params) {
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq <= 0)
-            continue;
-        const QString key = line.left(eq).trimmed();
-        for (const Item& item : kItems) {
-            if (key.compare(QLatin1String(item.name), Qt::CaseInsensitive) != 0)
-                continue;
-            QByteArray value = line.mid(eq + 1).toLocal8Bit();
-            value.truncate(255);
-            dpb.append(item.code);
-            dpb.append(static_cast<char>(value.size()));
-            dpb.append(value);
-        }
-    }
-    return dpb;
+    return fb::databaseParameterBuffer(Params);
 }
 
 TextCodec TIBDatabase::codec() const {
@@ -93,29 +69,7 @@ Attachment& TIBDatabase::attachment() const {
 TIBTransaction::~TIBTransaction() = default; // an active transaction commits as it goes
 
 QByteArray TIBTransaction::transactionParameterBuffer() const {
-    struct Item {
-        const char* name;
-        char code;
-    };
-    static constexpr Item kItems[] = {
-        {"read_committed", isc_tpb_read_committed},
-        {"rec_version", isc_tpb_rec_version},
-        {"no_rec_version", isc_tpb_no_rec_version},
-        {"nowait", isc_tpb_nowait},
-        {"wait", isc_tpb_wait},
-        {"concurrency", isc_tpb_concurrency},
-        {"consistency", isc_tpb_consistency},
-        {"read", isc_tpb_read},
-        {"write", isc_tpb_write},
-    };
-    QByteArray tpb;
-    tpb.append(static_cast<char>(isc_tpb_version3));
-    for (const QString& line : Params) {
-        for (const Item& item : kItems)
-            if (line.trimmed().compare(QLatin1String(item.name), Qt::CaseInsensitive) == 0)
-                tpb.append(item.code);
-    }
-    return tpb;
+    return fb::transactionParameterBuffer(Params);
 }
 
 void TIBTransaction::StartTransaction() {

@@ -11,11 +11,6 @@
 
 namespace consoletest {
 
-namespace {
-// isc_tpb_version3, write, read_committed, rec_version, nowait
-const QByteArray kTpb("\x03\x09\x0f\x11\x07", 5);
-} // namespace
-
 void installProcedures(const testdb::TestDatabase& db) {
     db.exec(QStringList{
         QStringLiteral("create exception E_TEST 'test failure'"),
@@ -87,7 +82,7 @@ void setMode(const testdb::TestDatabase& db, const QString& proc, const QString&
 
 QString serverError(const testdb::TestDatabase& db, const QString& sql) {
     auto attachment = db.attach();
-    fb::Transaction transaction(*attachment, kTpb);
+    fb::Transaction transaction(*attachment, testdb::readCommittedTpb());
     QString message;
     try {
         fb::Statement statement(transaction, sql);
@@ -103,7 +98,7 @@ QString serverError(const testdb::TestDatabase& db, const QString& sql) {
 
 QByteArray storedTemplate(const testdb::TestDatabase& db, const QString& id, bool* isNull) {
     auto attachment = db.attach();
-    fb::Transaction transaction(*attachment, kTpb);
+    fb::Transaction transaction(*attachment, testdb::readCommittedTpb());
     QByteArray content;
     {
         fb::Statement statement(transaction,

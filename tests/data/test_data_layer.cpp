@@ -22,7 +22,7 @@ namespace {
 struct OtherConnection {
     explicit OtherConnection(const TestDatabase& db) : attachment(db.attach()) {}
     std::unique_ptr<Transaction> begin() {
-        return std::make_unique<Transaction>(*attachment, QByteArray("\x03\x09\x07\x0f\x11", 5));
+        return std::make_unique<Transaction>(*attachment, testdb::readCommittedTpb());
     }
     void run(Transaction& tr, const QString& sql) {
         Statement st(tr, sql);

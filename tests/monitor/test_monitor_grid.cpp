@@ -149,7 +149,7 @@ void MonitorGridTest::committedLinesAppearAtTheNextTickUncommittedNever() {
     {
         // Another program's line that is written but not committed yet.
         auto writer = db.attach();
-        fb::Transaction pending(*writer, QByteArray("\x03\x09\x07\x0f\x11", 5));
+        fb::Transaction pending(*writer, testdb::readCommittedTpb());
         fb::Statement insert(pending, insertLine(QStringLiteral("непотвърден ред")));
         insert.execute(pending);
         m.tick();

@@ -1,14 +1,12 @@
 #include "TestDb.h"
 
-#include "FbClient.h"
+#include "ParameterBuffers.h"
 #include "Statement.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTcpServer>
 #include <QtGlobal>
-
-#include <ibase.h>
 
 namespace testdb {
 
@@ -23,57 +21,28 @@ QString scratchFolder() {
 } // namespace
 
 QByteArray readCommittedTpb() {
-    return QByteArray("\x03\x09\x07\x0f\x11", 5);
+    return fb::transactionParameterBuffer(fb::readCommittedParams());
 }
 
 QByteArray loginBuffer(const QString& charset, bool create) {
-    QByteArray dpb;
-    dpb.append(static_cast<char>(isc_dpb_version1));
-    auto add = [&](char code, const QByteArray& value) {
-        dpb.append(code);
-        dpb.append(static_cast<char>(value.size()));
-        dpb.append(value);
-    };
-    add(isc_dpb_user_name, "SYSDBA");
-    add(isc_dpb_password, "plumdrake");
-    add(isc_dpb_lc_ctype, charset.toLatin1());
-    if (create) {
-        add(isc_dpb_set_db_charset, "WIN1251");
-        dpb.append(static_cast<char>(isc_dpb_sql_dialect));
-        dpb.append(static_cast<char>(4));
-        const qint32 dialect = 3;
-        dpb.append(reinterpret_cast<const char*>(&dialect), 4);
-        dpb.append(static_cast<char>(isc_dpb_page_size));
-        dpb.append(static_cast<char>(4));
-        const qint32 pageSize = 8192;
-        dpb.append(reinterpret_cast<const char*>(&pageSize), 4);
-    }
-    return dpb;
+    QStringList params{QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=plumdrake"),
+                       QStringLiteral("lc_ctype=") + charset};
+    if (create)
+        params << QStringLiteral("set_db_charset=WIN1251") << QStringLiteral("sql_dialect=3")
+               << QStringLiteral("page_size=8192");
+    return fb::databaseParameterBuffer(params);
 }
 
 void createDatabase(const QString& connectionName, const QString& charset) {
-    using namespace fb::detail;
     const QByteArray target = connectionName.toLocal8Bit();
     const fb::TextCodec codec(charset);
     try {
         // Dropped through the server, which may still hold it open.
-        const QByteArray dpb = loginBuffer(charset, false);
-        invoke(codec, [&](auto* st) {
-            Firebird::IAttachment* att =
-                provider()->attachDatabase(st, target.constData(), static_cast<unsigned>(dpb.size()),
-                                           reinterpret_cast<const unsigned char*>(dpb.constData()));
-            att->dropDatabase(st);
-        });
+        fb::Attachment(target, loginBuffer(charset, false), codec).dropDatabase();
     } catch (const fb::DbError&) {
         // No such database yet.
     }
-    const QByteArray dpb = loginBuffer(charset, true);
-    invoke(codec, [&](auto* st) {
-        Firebird::IAttachment* att =
-            provider()->createDatabase(st, target.constData(), static_cast<unsigned>(dpb.size()),
-                                       reinterpret_cast<const unsigned char*>(dpb.constData()));
-        att->detach(st);
-    });
+    fb::Attachment(target, loginBuffer(charset, true), codec, fb::Attachment::Mode::Create).detach();
 }
 
 void execOn(const QString& connectionName, const QStringList& statements, const QString& charset) {
