@@ -1,15 +1,17 @@
 // LoadReport of a large template against the same bytes written as a blob straight through
-// the client library, on a private server that this program starts and stops.
+// the data layer's blob stream and statement, on a private server that this program starts
+// and stops.
 //
 //   bench_load_report [MiB [repetitions]]     (default 50 MiB, 5 repetitions)
 //
 // Prints the median time of each, their ratio, and how far the process's peak resident
 // memory rose during one LoadReport for the full size and for a tenth of it.
 
+#include "BlobStream.h"
 #include "DataModule.h"
-#include "FbClient.h"
 #include "ParameterBuffers.h"
 #include "ReportLoader.h"
+#include "Statement.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,8 +19,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-
-#include <ibase.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -58,86 +58,51 @@ QByteArray dpb(bool create) {
     return fb::databaseParameterBuffer(params);
 }
 
-Firebird::IAttachment* attach(const QByteArray& name, bool create) {
-    const QByteArray params = dpb(create);
-    const auto* p = reinterpret_cast<const unsigned char*>(params.constData());
-    return fb::detail::invoke(fb::TextCodec(QStringLiteral("WIN1251")), [&](auto* st) {
-        return create ? fb::detail::provider()->createDatabase(st, name.constData(), params.size(), p)
-                      : fb::detail::provider()->attachDatabase(st, name.constData(), params.size(), p);
-    });
+const fb::TextCodec& codec() {
+    static const fb::TextCodec instance(QStringLiteral("WIN1251"));
+    return instance;
 }
 
-void execAll(Firebird::IAttachment* att, const std::vector<const char*>& statements) {
-    for (const char* sql : statements)
-        fb::detail::invoke(fb::TextCodec(QStringLiteral("WIN1251")), [&](auto* st) {
-            Firebird::ITransaction* tra = att->startTransaction(st, 0, nullptr);
-            att->execute(st, tra, 0, sql, 3, nullptr, nullptr, nullptr, nullptr);
-            tra->commit(st);
-        });
+void execAll(fb::Attachment& att, const std::vector<const char*>& statements) {
+    for (const char* sql : statements) {
+        fb::Transaction tra(att, fb::transactionParameterBuffer(fb::readCommittedParams()));
+        fb::Statement(tra, QString::fromLatin1(sql)).execute(tra);
+        tra.commit();
+    }
 }
 
 // The reference: read the file in 1 MiB pieces, put them into a new blob in the largest
-// segments the client library takes, store the blob in the row, commit retaining.
-void directLoad(Firebird::IAttachment* att, Firebird::ITransaction* tra, const QString& path) {
-    using namespace fb::detail;
-    const fb::TextCodec codec(QStringLiteral("WIN1251"));
+// segments the client library takes, store the blob in the row, commit retaining; through the
+// thinnest classes of the data layer.
+void directLoad(fb::Transaction& tra, const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         qFatal("cannot open %s", qPrintable(path));
     std::vector<char> buffer(1 << 20);
-    invoke(codec, [&](auto* st) {
-        ISC_QUAD id{};
-        Firebird::IBlob* blob = att->createBlob(st, tra, &id, 0, nullptr);
+    fb::BlobId id{};
+    {
+        fb::BlobWriteStream blob(tra, [&](const fb::BlobId& written) { id = written; });
         for (qint64 got; (got = file.read(buffer.data(), static_cast<qint64>(buffer.size()))) > 0;)
-            for (qint64 done = 0; done < got;) {
-                const unsigned n = static_cast<unsigned>(std::min<qint64>(got - done, 65535));
-                blob->putSegment(st, n, buffer.data() + done);
-                done += n;
-            }
-        blob->close(st);
-        Firebird::IMetadataBuilder* builder = master()->getMetadataBuilder(st, 1);
-        builder->setType(st, 0, SQL_BLOB + 1);
-        builder->setLength(st, 0, sizeof(ISC_QUAD));
-        Firebird::IMessageMetadata* meta = builder->getMetadata(st);
-        builder->release();
-        std::vector<unsigned char> message(meta->getMessageLength(st));
-        std::memcpy(message.data() + meta->getOffset(st, 0), &id, sizeof id);
-        *reinterpret_cast<short*>(message.data() + meta->getNullOffset(st, 0)) = 0;
-        att->execute(st, tra, 0, "update REPORTS set DESCR = ? where ID = 'INVOICE'", 3, meta, message.data(),
-                     nullptr, nullptr);
-        meta->release();
-        tra->commitRetaining(st);
-    });
+            blob.write(buffer.data(), got);
+        blob.close();
+    }
+    fb::Statement update(tra, QStringLiteral("update REPORTS set DESCR = ? where ID = 'INVOICE'"));
+    update.setParameter(QStringLiteral("1"), fb::ParamValue::blob(id));
+    update.execute(tra);
+    tra.commitRetaining();
 }
 
 // The reference for the backup: read the stored blob back in the largest segments.
-qint64 directRead(Firebird::IAttachment* att, Firebird::ITransaction* tra) {
-    using namespace fb::detail;
-    const fb::TextCodec codec(QStringLiteral("WIN1251"));
+qint64 directRead(fb::Transaction& tra) {
+    fb::Statement select(tra, QStringLiteral("select DESCR from REPORTS where ID = 'INVOICE'"));
+    select.execute(tra);
+    select.fetch();
+    const fb::FieldValue value = select.column(0);
+    fb::BlobReadStream blob(tra, value.blobId(), value.isNull());
+    std::vector<char> buffer(65535);
     qint64 total = 0;
-    invoke(codec, [&](auto* st) {
-        Firebird::IMessageMetadata* meta = nullptr;
-        Firebird::IResultSet* rs =
-            att->openCursor(st, tra, 0, "select DESCR from REPORTS where ID = 'INVOICE'", 3, nullptr, nullptr,
-                            nullptr, nullptr, 0);
-        meta = rs->getMetadata(st);
-        std::vector<unsigned char> row(meta->getMessageLength(st));
-        rs->fetchNext(st, row.data());
-        ISC_QUAD id;
-        std::memcpy(&id, row.data() + meta->getOffset(st, 0), sizeof id);
-        Firebird::IBlob* blob = att->openBlob(st, tra, &id, 0, nullptr);
-        std::vector<char> buffer(65535);
-        for (;;) {
-            unsigned got = 0;
-            const int r = blob->getSegment(st, 65535, buffer.data(), &got);
-            total += got;
-            if (r == Firebird::IStatus::RESULT_NO_DATA)
-                break;
-        }
-        blob->close(st);
-        rs->close(st);
-        meta->release();
-    });
+    for (qint64 got; (got = blob.read(buffer.data(), static_cast<qint64>(buffer.size()))) > 0;)
+        total += got;
     return total;
 }
 
@@ -203,11 +168,9 @@ int main(int argc, char** argv) {
     const QString dbName =
         QStringLiteral("127.0.0.1/%1:%2").arg(port, scratch.filePath(QStringLiteral("bench.fdb")));
     {
-        Firebird::IAttachment* att = attach(dbName.toLocal8Bit(), true);
+        fb::Attachment att(dbName.toLocal8Bit(), dpb(true), codec(), fb::Attachment::Mode::Create);
         execAll(att, {"create table REPORTS (ID varchar(31) not null primary key, DESCR blob sub_type 0)",
                       "insert into REPORTS values ('INVOICE', 'old')"});
-        fb::detail::QuietStatus st;
-        att->detach(&st);
     }
 
     const QString folder = scratch.filePath(QStringLiteral("work"));
@@ -226,13 +189,8 @@ int main(int argc, char** argv) {
     SilentBoxes boxes;
     console::ReportLoader loader(dm, boxes, folder);
 
-    Firebird::IAttachment* direct = attach(dbName.toLocal8Bit(), false);
-    const QByteArray tpb = fb::transactionParameterBuffer(fb::readCommittedParams());
-    Firebird::ITransaction* directTra =
-        fb::detail::invoke(fb::TextCodec(QStringLiteral("WIN1251")), [&](auto* st) {
-            return direct->startTransaction(st, static_cast<unsigned>(tpb.size()),
-                                            reinterpret_cast<const unsigned char*>(tpb.constData()));
-        });
+    fb::Attachment direct(dbName.toLocal8Bit(), dpb(false), codec());
+    fb::Transaction directTra(direct, fb::transactionParameterBuffer(fb::readCommittedParams()));
     // Each LoadReport replaces a small stored template, as in use: the time is then that of
     // the replacement, not of a 50 MiB backup.
     auto resetStored = [&] {
@@ -262,7 +220,7 @@ int main(int argc, char** argv) {
 
         resetStored();
         timer.start();
-        directLoad(direct, directTra, templatePath);
+        directLoad(directTra, templatePath);
         directMs.push_back(timer.nsecsElapsed() / 1e6);
     }
     // LoadReport of the same template over a stored one of the same size: with its backup.
@@ -276,15 +234,11 @@ int main(int argc, char** argv) {
     std::vector<double> readMs;
     for (int i = 0; i < repetitions; ++i) {
         timer.start();
-        if (directRead(direct, directTra) != size)
+        if (directRead(directTra) != size)
             qFatal("stored template has the wrong size");
         readMs.push_back(timer.nsecsElapsed() / 1e6);
     }
-    {
-        fb::detail::QuietStatus st;
-        directTra->commit(&st);
-        direct->detach(&st);
-    }
+    directTra.commit();
 
     const double load = median(loadMs), reference = median(directMs);
     std::printf("template size                      %lld MiB, %d repetitions, medians\n",

@@ -33,8 +33,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <ibase.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <ctime>

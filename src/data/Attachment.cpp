@@ -4,6 +4,8 @@
 
 #include <ibase.h>
 
+#include <QtEndian>
+
 namespace fb {
 
 using namespace detail;
@@ -22,8 +24,11 @@ Attachment::Attachment(const QByteArray& databaseName, const QByteArray& dpb, co
         unsigned char info[32] = {};
         invoke(codec_, [&](auto* st) { handle_->getInfo(st, sizeof items, items, sizeof info, info); });
         if (info[0] == isc_info_db_sql_dialect) {
-            const auto length = static_cast<short>(isc_portable_integer(info + 1, 2));
-            const auto value = static_cast<unsigned>(isc_portable_integer(info + 3, length));
+            // A two-byte length, then the value in as many bytes, both little-endian.
+            const unsigned length = qFromLittleEndian<quint16>(info + 1);
+            unsigned value = 0;
+            for (unsigned i = 0; i < length && i < 4; ++i)
+                value |= static_cast<unsigned>(info[3 + i]) << (8 * i);
             if (value >= 1 && value < 3)
                 dialect_ = value;
         }

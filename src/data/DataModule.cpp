@@ -1,5 +1,6 @@
 #include "DataModule.h"
 
+#include "ClientLibrary.h"
 #include "ParameterBuffers.h"
 
 #include <QCoreApplication>
@@ -35,6 +36,9 @@ QString ConnectionSettings::databaseName() const {
 TDM::TDM(ProgramKind kind, MainWindowLink& window, ConnectionSettings settings)
     : IBT(IBD), IBSQL(IBD, IBT), IBQ(IBD, IBT), IBReports(IBD, IBT), IBEuroLog(IBD, IBT),
       DIBEuroLog(&IBEuroLog), kind_(kind), window_(window), settings_(std::move(settings)) {
+    // The client library is loaded while the module is set up, before any connection attempt;
+    // without it the module cannot be created.
+    detail::ClientLibrary::get();
     IBD.Params = {QStringLiteral("user_name=") + settings_.userName,
                   QStringLiteral("password=") + settings_.password,
                   QStringLiteral("lc_ctype=") + settings_.charset};

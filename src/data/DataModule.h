@@ -41,8 +41,9 @@ struct ConnectionSettings {
 };
 
 // The data module: one connection, one default transaction, one statement object and the
-// datasets of both programs. Creating it for the monitor connects and opens the log, and
-// raises when that fails; for the console it connects nothing.
+// datasets of both programs. Creating it loads the client library (and raises DbError when it
+// cannot be loaded); for the monitor it also connects and opens the log, and raises when that
+// fails; for the console it connects nothing.
 class TDM {
 public:
     TDM(ProgramKind kind, MainWindowLink& window, ConnectionSettings settings);

@@ -1,5 +1,7 @@
 #include "FbClient.h"
 
+#include "ClientLibrary.h"
+
 #include <ibase.h>
 
 #include <QStringList>
@@ -7,8 +9,7 @@
 namespace fb::detail {
 
 Firebird::IMaster* master() {
-    static Firebird::IMaster* const instance = Firebird::fb_get_master_interface();
-    return instance;
+    return ClientLibrary::get().master();
 }
 
 Firebird::IProvider* provider() {
@@ -26,7 +27,8 @@ QString statusText(const ISC_STATUS* vector, const TextCodec& codec) {
     QStringList lines;
     char buffer[1024];
     const ISC_STATUS* cursor = vector;
-    while (fb_interpret(buffer, sizeof buffer, &cursor) > 0)
+    const ClientLibrary& library = ClientLibrary::get();
+    while (library.interpret(buffer, sizeof buffer, &cursor) > 0)
         lines.append(codec.decode(buffer, static_cast<qsizetype>(qstrlen(buffer))));
     QString text = lines.join(QStringLiteral("\r\n"));
     if (text.endsWith(QLatin1Char('.')))

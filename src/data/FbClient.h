@@ -12,6 +12,7 @@
 
 namespace fb::detail {
 
+// Each raises DbError when the client library cannot be loaded.
 Firebird::IMaster* master();
 Firebird::IProvider* provider();
 Firebird::IUtil* util();

@@ -18,9 +18,12 @@ struct Item {
 
 QByteArray databaseParameterBuffer(const QStringList& params) {
     static constexpr Item kItems[] = {
-        {"user_name", isc_dpb_user_name, false},      {"password", isc_dpb_password, false},
-        {"lc_ctype", isc_dpb_lc_ctype, false},        {"sql_role_name", isc_dpb_sql_role_name, false},
-        {"set_db_charset", isc_dpb_set_db_charset, false}, {"sql_dialect", isc_dpb_sql_dialect, true},
+        {"user_name", isc_dpb_user_name, false},
+        {"password", isc_dpb_password, false},
+        {"lc_ctype", isc_dpb_lc_ctype, false},
+        {"sql_role_name", isc_dpb_sql_role_name, false},
+        {"set_db_charset", isc_dpb_set_db_charset, false},
+        {"sql_dialect", isc_dpb_sql_dialect, true},
         {"page_size", isc_dpb_page_size, true},
     };
     QByteArray dpb;

@@ -1,14 +1,11 @@
 #include "MonitorHarness.h"
 
-#include "FbClient.h"
 #include "Statement.h"
 #include "TestDb.h"
 
 #include <QCoreApplication>
 #include <QProcess>
 #include <QTest>
-
-#include <ibase.h>
 
 namespace monitortest {
 

@@ -1,0 +1,45 @@
+#pragma once
+
+// Internal to the data layer: the Firebird client library, loaded at run time so that the
+// programs start without it (and then run without a database).
+
+#include <firebird/Interface.h>
+
+#include <QString>
+#include <QStringList>
+
+namespace fb::detail {
+
+class ClientLibrary {
+public:
+    // Names a library file to load in place of the search below (a relocated client, or none
+    // for a test).
+    static constexpr const char* kOverrideVariable = "FB_CLIENT_LIBRARY";
+
+    // The process's library, loaded on first use and kept until the process ends (the library
+    // tears itself down at exit). Raises DbError when no candidate loads; the search is made
+    // once, and every later call raises the same error.
+    static const ClientLibrary& get();
+
+    // Files tried in order, as the database's own tools find the library: the override alone
+    // when it is set; else the `lib` folder of the installation that FIREBIRD names (when set),
+    // then the usual names through the system's library search.
+    static QStringList candidates(const QString& firebirdRoot, const QString& overrideFile);
+
+    Firebird::IMaster* master() const { return master_; }
+    // The next line of a status vector (the library's fb_interpret); 0 when there is none.
+    int interpret(char* buffer, unsigned size, const ISC_STATUS** vector) const;
+
+private:
+    using GetMaster = Firebird::IMaster* (*)();
+    using Interpret = ISC_LONG (*)(ISC_SCHAR*, unsigned int, const ISC_STATUS**);
+
+    ClientLibrary() = default;
+    // An empty text when loaded, else why not.
+    QString load();
+
+    Firebird::IMaster* master_ = nullptr;
+    Interpret interpret_ = nullptr;
+};
+
+} // namespace fb::detail

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Both programs on a machine without the Firebird client library: they are not linked to it,
+# so they start, show their window and run on until asked to end (status 0 on SIGTERM, which
+# the event loop handles). Tried with the library named as a missing file, and, where a
+# private mount namespace can be made, with the installed library itself hidden.
+# Usage: no_client_library_test.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+src=$(cd "$2" && pwd)
+work=$build/no-client-library
+rm -rf "$work"
+mkdir -p "$work"
+log() { echo "no_client_library: $*"; }
+fail() {
+  echo "no_client_library: FAIL: $*" >&2
+  exit 1
+}
+
+programs=(console/Corvane monitor/Vantrel)
+for program in "${programs[@]}"; do
+  if readelf -d "$build/src/$program" | grep NEEDED | grep -qi fbclient; then
+    fail "$program is linked to the client library"
+  fi
+done
+
+pids=()
+cleanup() {
+  local p
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+}
+trap cleanup EXIT
+source "$src/tests/support/display.sh"
+start_virtual_display 150 199 || fail "no virtual display"
+
+ways=(named)
+installed=$(ldconfig -p | awk '$1 == "libfbclient.so.2" {print $NF; exit}')
+if [[ -n $installed ]] && unshare -m --propagation private true 2>/dev/null; then
+  ways+=(hidden)
+else
+  log "no private mount namespace here: only the named missing file is tried"
+fi
+
+cd "$work" # the console's first activation writes its probe file here
+for way in "${ways[@]}"; do
+  for program in "${programs[@]}"; do
+    name=${program#*/}
+    out=$work/$name-$way.out
+    if [[ $way == named ]]; then
+      FB_CLIENT_LIBRARY=/nonexistent/libfbclient.so.2 "$build/src/$program" >"$out" 2>&1 &
+    else
+      # The installed library becomes an empty file for this process alone (same pid: exec).
+      # shellcheck disable=SC2016
+      unshare -m --propagation private sh -c 'mount --bind /dev/null "$0" && exec "$@"' \
+        "$(readlink -f "$installed")" "$build/src/$program" >"$out" 2>&1 &
+    fi
+    pid=$!
+    pids+=("$pid")
+    timeout 30 xdotool search --sync --onlyvisible --name "^$name" >/dev/null ||
+      fail "$name ($way): no window"
+    [[ $(ps -o stat= -p "$pid" 2>/dev/null || true) != Z* ]] && kill -0 "$pid" 2>/dev/null ||
+      fail "$name ($way) ended"
+    # The window is up; now end it as a session end would.
+    kill -TERM "$pid"
+    rc=0
+    wait "$pid" || rc=$?
+    [[ $rc == 0 ]] || fail "$name ($way) ended with status $rc: $(cat "$out")"
+    log "$name without the client library ($way): window shown, ran on, ended normally"
+  done
+done
+log PASS
