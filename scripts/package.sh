@@ -126,9 +126,10 @@ finish_package() {
   echo "$out/${name}_${version}_${pkg_arch}.deb"
 }
 
-# The programs load the Firebird client library themselves, and Qt's Bulgarian
-# translations give the message boxes' standard buttons their Bulgarian texts.
-runtime_depends=(libfbclient2 qt6-translations-l10n)
+# The programs load the Firebird client library themselves (libfbclient.so.2 with the
+# interfaces of Firebird 3), and Qt's Bulgarian translations give the message boxes'
+# standard buttons their Bulgarian texts.
+runtime_depends=("libfbclient2 (>= 3.0)" qt6-translations-l10n)
 for program in corvane vantrel; do
   stage_package "$program" "$program"
   shlibs=$(shlib_depends "$program")
