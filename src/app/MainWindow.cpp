@@ -5,10 +5,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
-#include <QGuiApplication>
-#include <QMenuBar>
-#include <QScreen>
+#include <QShowEvent>
 #include <QTimer>
+
+#include <utility>
 
 namespace app {
 
@@ -68,7 +68,6 @@ TMainF::TMainF(const ProgramInfo& info, MessageBoxes& boxes, QWidget* parent)
     }
 
     FormCreate();
-    placeCentred();
 }
 
 TMainF::~TMainF() = default;
@@ -84,17 +83,14 @@ QSize TMainF::designClientSize() const {
     return info_.kind == fb::ProgramKind::Console ? kConsoleClient : kMonitorClient;
 }
 
-void TMainF::placeCentred() {
+void TMainF::placeForFirstShow() {
+    // Sized when first shown, not when created: the programs add their menus in between.
     // The client area excludes the menu bar; the status bar lies inside it.
     QSize size = designClientSize();
-    if (info_.kind == fb::ProgramKind::Console)
-        size.rheight() += menuBar()->sizeHint().height();
+    if (const QWidget* menu = menuWidget())
+        size.rheight() += menu->sizeHint().height();
     resize(size);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect area(QPoint(0, 0), size);
-        area.moveCenter(screen->availableGeometry().center());
-        move(area.topLeft());
-    }
+    centring_.centre();
 }
 
 QString TMainF::statusText(int panel) const {
@@ -106,21 +102,42 @@ void TMainF::setStatusText(int panel, const QString& text) {
 }
 
 bool TMainF::event(QEvent* event) {
-    if (event->type() == QEvent::WindowActivate && bFirst) {
-        // Run after the activation itself has been handled.
+    if (event->type() == QEvent::WindowActivate && bFirst && !activationQueued_) {
+        // Run after the activation itself has been handled; once, however many activations
+        // arrive before it has run (maximising makes the window manager send more).
+        activationQueued_ = true;
         QTimer::singleShot(0, this, &TMainF::FormActivate);
     }
     return QMainWindow::event(event);
 }
 
 void TMainF::FormActivate() {
-    if (!bFirst)
+    // The pending events processed below may hold further activations: they find it running.
+    if (!bFirst || activationRunning_)
         return;
+    activationRunning_ = true;
     showMaximized();
     QApplication::processEvents();
     bFirst = false;
-    if (!CanWriteToFolder(QDir::currentPath()))
-        boxes_.plain(QStringLiteral("Нямате ПРАВА за запис на файлове в текущата папка"));
+    activationRunning_ = false;
+    if (!CanWriteToFolder(QDir::currentPath())) {
+        pendingWarning_ = QStringLiteral("Нямате ПРАВА за запис на файлове в текущата папка");
+        showPendingWarning();
+    }
+}
+
+void TMainF::processPendingEvents() {
+    ++handlerEventDepth_;
+    QApplication::processEvents();
+    if (--handlerEventDepth_ == 0 && !pendingWarning_.isEmpty())
+        QMetaObject::invokeMethod(this, &TMainF::showPendingWarning, Qt::QueuedConnection);
+}
+
+void TMainF::showPendingWarning() {
+    if (handlerEventDepth_ > 0 || pendingWarning_.isEmpty())
+        return; // asked again once the handler is done
+    const QString text = std::exchange(pendingWarning_, QString());
+    boxes_.plain(text);
 }
 
 void TMainF::resizeEvent(QResizeEvent* event) {
@@ -129,6 +146,10 @@ void TMainF::resizeEvent(QResizeEvent* event) {
 }
 
 void TMainF::showEvent(QShowEvent* event) {
+    if (!placed_ && !event->spontaneous()) {
+        placed_ = true;
+        placeForFirstShow();
+    }
     QMainWindow::showEvent(event);
     FormResize();
 }

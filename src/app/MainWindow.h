@@ -2,6 +2,7 @@
 
 #include "DataModule.h"
 #include "MessageBoxes.h"
+#include "ScreenCentring.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -45,8 +46,13 @@ public:
     QString versionText() const { return versionText_; }
     QString statusText(int panel) const;
     QLabel* statusPanel(int panel) const { return panels_.at(static_cast<size_t>(panel)); }
-    // The client area's size the window is first shown with.
+    // The client area's size (below the menu bar) the window is first shown with.
     QSize designClientSize() const;
+
+    // Processes pending window events for a handler that runs from a timer (the monitor's
+    // tick). A modal box that comes due meanwhile (the warning of the first activation) waits
+    // until the handler has returned to the event loop, so it never holds up the handler.
+    void processPendingEvents();
 
     // MainWindowLink
     bool connected2DB() const override { return bConnected2DB; }
@@ -67,7 +73,8 @@ protected:
 
 private:
     void FormCreate();
-    void placeCentred();
+    void placeForFirstShow();
+    void showPendingWarning();
 
     ProgramInfo info_;
     MessageBoxes& boxes_;
@@ -75,6 +82,12 @@ private:
     std::array<QLabel*, 4> panels_{};
     QWidget* panelStrip_ = nullptr;
     QWidget* client_ = nullptr;
+    ScreenCentring centring_{*this};
+    bool placed_ = false;
+    bool activationQueued_ = false;
+    bool activationRunning_ = false;
+    int handlerEventDepth_ = 0; // processPendingEvents() calls in progress
+    QString pendingWarning_;
 };
 
 } // namespace app

@@ -17,14 +17,6 @@ public:
     virtual void plain(const QString& text) = 0;
 };
 
-// Real boxes on the screen.
-class QtMessageBoxes : public MessageBoxes {
-public:
-    bool confirm(const QString& text) override;
-    void information(const QString& text) override;
-    void plain(const QString& text) override;
-};
-
 // A message's CR line breaks as the widgets draw them.
 QString displayText(const QString& text);
 

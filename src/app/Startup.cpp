@@ -1,6 +1,7 @@
 #include "Startup.h"
 
 #include "LookAndFeel.h"
+#include "QtMessageBoxes.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -74,7 +75,8 @@ void createAndConnect(TMainF& window, ProgramParts& parts, const fb::ConnectionS
     try {
         window.DM = std::make_unique<fb::TDM>(window.info().kind, window, settings);
         window.DM->IBD.Open();
-    } catch (const std::exception&) {
+    } catch (...) {
+        // Whatever failed, the program runs on without a database.
         window.setStatusText(2, QStringLiteral("Not Connected to DB"));
         parts.startupFailed(window);
     }

@@ -2,6 +2,8 @@
 
 #include "DbError.h"
 
+#include <new>
+
 namespace console {
 
 QString errorText(const std::exception& error) {
@@ -9,7 +11,19 @@ QString errorText(const std::exception& error) {
         return db->message();
     if (const auto* file = dynamic_cast<const FileError*>(&error))
         return file->message();
+    if (dynamic_cast<const std::bad_alloc*>(&error))
+        return QStringLiteral("Недостатъчно памет");
     return QString::fromLocal8Bit(error.what());
+}
+
+QString currentErrorText() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return errorText(e);
+    } catch (...) {
+        return QStringLiteral("Неизвестна грешка");
+    }
 }
 
 } // namespace console

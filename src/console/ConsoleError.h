@@ -21,5 +21,7 @@ private:
 
 // The text a failure message shows after its fixed prefix.
 QString errorText(const std::exception& error);
+// The same for the exception being handled; for use inside a catch block only.
+QString currentErrorText();
 
 } // namespace console

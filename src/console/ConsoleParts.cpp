@@ -17,8 +17,7 @@ void ConsoleParts::formCreated(app::TMainF& window) {
         const Operation& op = operation(id);
         QAction* item = N8->addAction(op.caption);
         item->setObjectName(op.item);
-        item->setCheckable(true);
-        item->setChecked(false);
+        // Not checkable until its tick: a checkable item is drawn with an empty box beside it.
         QObject::connect(item, &QAction::triggered, N8, [this, handler] { (this->*handler)(); });
         return item;
     };
@@ -58,14 +57,13 @@ void ConsoleParts::N31Click() {
 }
 
 void ConsoleParts::runOperation(OperationId id, QAction* item) {
-    // A click toggles a checkable item by itself; only the operation's outcome may tick it.
-    item->setChecked(false);
     if (!window_ || !window_->DM)
         return;
     ReportLoader loader(*window_->DM, window_->boxes(), QDir::currentPath(), backupClock);
     OperationRunner runner(*window_->DM, window_->boxes(), *cursor, *stopwatch, loader);
     runner.run(operation(id), [item] {
         item->setEnabled(false);
+        item->setCheckable(true);
         item->setChecked(true);
     });
 }

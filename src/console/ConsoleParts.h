@@ -1,8 +1,9 @@
 #pragma once
 
-#include "OperationServices.h"
-#include "Operations.h"
+#include "ApplicationCursor.h"
+#include "OperationRunner.h"
 #include "Startup.h"
+#include "Stopwatch.h"
 
 #include <QAction>
 #include <QMenu>
@@ -34,7 +35,7 @@ public:
     // What the operations use besides the data module; tests may put their own in.
     CursorControl* cursor = &applicationCursor_;
     Stopwatch* stopwatch = &monotonicStopwatch_;
-    ReportLoader::Clock backupClock = &QDateTime::currentDateTime;
+    ReportLoader::Clock backupClock = [] { return QDateTime::currentDateTime(); };
 
 private:
     void runOperation(OperationId id, QAction* item);

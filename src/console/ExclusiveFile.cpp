@@ -1,6 +1,7 @@
 #include "ExclusiveFile.h"
 
 #include "ConsoleError.h"
+#include "SystemReason.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,7 +26,7 @@ QString shown(const QString& path) {
 }
 
 [[noreturn]] void fail(const QString& what, const QString& path, int code) {
-    throw FileError(what.arg(shown(path), qt_error_string(code)));
+    throw FileError(what.arg(shown(path), systemReason(code)));
 }
 
 [[noreturn]] void held(const QString& path) {
@@ -37,6 +38,12 @@ const QString kCannotCreate = QStringLiteral("Файлът %1 не може да
 const QString kCannotRead = QStringLiteral("Грешка при четене от файла %1: %2");
 const QString kCannotWrite = QStringLiteral("Грешка при запис във файла %1: %2");
 const QString kCannotClose = QStringLiteral("Грешка при затваряне на файла %1: %2");
+const QString kCannotSync = QStringLiteral("Файлът %1 не може да бъде записан на диска: %2");
+const QString kCannotSyncFolder = QStringLiteral("Папката %1 не може да бъде записана на диска: %2");
+
+[[noreturn]] void notAFile(const QString& path, const char* what) {
+    throw FileError(kCannotOpen.arg(shown(path), QString::fromUtf8(what)));
+}
 
 } // namespace
 
@@ -56,6 +63,10 @@ ExclusiveFile ExclusiveFile::openForReading(const QString& path) {
         if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION)
             held(path);
         fail(kCannotOpen, path, static_cast<int>(code));
+    }
+    if (GetFileType(h) != FILE_TYPE_DISK) { // a pipe, a console, a device
+        CloseHandle(h);
+        notAFile(path, "това не е обикновен файл");
     }
     return ExclusiveFile(path, h);
 }
@@ -111,6 +122,15 @@ void ExclusiveFile::write(const char* data, qint64 size) {
     }
 }
 
+void ExclusiveFile::sync() {
+    if (!FlushFileBuffers(handle_))
+        fail(kCannotSync, path_, static_cast<int>(GetLastError()));
+}
+
+void ExclusiveFile::syncFolder(const QString&) {
+    // NTFS keeps its folder entries in its journal; a file flushed whole is found after a crash.
+}
+
 void ExclusiveFile::close() {
     if (!isOpen())
         return;
@@ -148,19 +168,47 @@ void lockOrFail(int fd, const QString& path) {
         held(path);
     fail(kCannotOpen, path, code);
 }
+
+// What stands at a path that is not a regular file, as the operator is told.
+const char* kindOfNonRegular(mode_t mode) {
+    if (S_ISDIR(mode))
+        return "това е папка, а не файл";
+    if (S_ISFIFO(mode))
+        return "това е именуван канал, а не обикновен файл";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "това е устройство, а не обикновен файл";
+    if (S_ISSOCK(mode))
+        return "това е сокет, а не обикновен файл";
+    return "това не е обикновен файл";
+}
 } // namespace
 
 ExclusiveFile ExclusiveFile::openForReading(const QString& path) {
-    const int fd = openRetrying(QFile::encodeName(path), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a named pipe or a device cannot hold the window: such an open
+    // returns at once and is refused below. No controlling terminal is ever taken.
+    const int fd = openRetrying(QFile::encodeName(path), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         fail(kCannotOpen, path, errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int code = errno;
+        ::close(fd);
+        fail(kCannotOpen, path, code);
+    }
+    if (!S_ISREG(st.st_mode)) { // a link counts as what it leads to
+        ::close(fd);
+        notAFile(path, kindOfNonRegular(st.st_mode));
+    }
+    // A regular file's reads never wait on the flag; dropped all the same, for plain reads.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     lockOrFail(fd, path);
     return ExclusiveFile(path, fd);
 }
 
 std::optional<ExclusiveFile> ExclusiveFile::createNew(const QString& path) {
     // O_EXCL: an existing name (also a dangling link) is never opened or truncated.
-    const int fd = openRetrying(QFile::encodeName(path), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd =
+        openRetrying(QFile::encodeName(path), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0644);
     if (fd < 0) {
         if (errno == EEXIST)
             return std::nullopt;
@@ -217,6 +265,30 @@ void ExclusiveFile::write(const char* data, qint64 size) {
         data += done;
         size -= done;
     }
+}
+
+void ExclusiveFile::sync() {
+    int rc;
+    do {
+        rc = ::fsync(handle_);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0)
+        fail(kCannotSync, path_, errno);
+}
+
+void ExclusiveFile::syncFolder(const QString& path) {
+    const int fd = openRetrying(QFile::encodeName(path), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        fail(kCannotSyncFolder, path, errno);
+    int rc;
+    do {
+        rc = ::fsync(fd);
+    } while (rc != 0 && errno == EINTR);
+    const int code = errno;
+    ::close(fd);
+    // Some file systems cannot sync a folder at all; they keep nothing back that could be.
+    if (rc != 0 && code != EINVAL && code != EOPNOTSUPP && code != ENOTSUP)
+        fail(kCannotSyncFolder, path, code);
 }
 
 void ExclusiveFile::close() {

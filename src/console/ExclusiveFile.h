@@ -13,8 +13,9 @@ namespace console {
 // raised as FileError naming the file's full path and the system's reason.
 class ExclusiveFile {
 public:
-    // An existing file, for reading. Raises when it is missing, unreadable or held by
-    // another process.
+    // An existing regular file (or a link to one), for reading. Never waits: anything else
+    // (a folder, a named pipe, a device) is refused at once. Raises when it is missing,
+    // unreadable, not a regular file or held by another process.
     static ExclusiveFile openForReading(const QString& path);
     // A new file, for writing; never opens, truncates or replaces an existing one. Empty
     // when a file (or anything else) of that name exists already; raises on other failures.
@@ -32,6 +33,10 @@ public:
     // Up to maxSize bytes; 0 at the end.
     qint64 read(char* data, qint64 maxSize);
     void write(const char* data, qint64 size);
+    // Flushes what was written to the disk; raises when the system reports a failure.
+    void sync();
+    // Flushes a folder's entries (a file just created in it) to the disk.
+    static void syncFolder(const QString& path);
     // Releases the file now and raises when the system reports a failure (for a file
     // written to, a late write error).
     void close();

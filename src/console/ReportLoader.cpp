@@ -1,5 +1,6 @@
 #include "ReportLoader.h"
 
+#include "BackupFile.h"
 #include "ConsoleError.h"
 #include "ExclusiveFile.h"
 
@@ -8,7 +9,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <optional>
 
 namespace console {
 
@@ -16,8 +16,6 @@ namespace {
 
 const QString kId = QStringLiteral("ID");
 const QString kDescr = QStringLiteral("DESCR");
-// Beyond this many backups of one template in one second something else is wrong.
-constexpr int kMaxBackupsPerSecond = 1000;
 
 // A copy buffer: the full size, or as large as the source when that is smaller.
 std::unique_ptr<char[]> makeBuffer(qint64 size) {
@@ -66,7 +64,7 @@ bool ReportLoader::EnsureDirectory(const QString& path) {
     }
 }
 
-void ReportLoader::LoadReport(const QString& name) {
+ReportLoader::Outcome ReportLoader::LoadReport(const QString& name) {
     // First of all, so that a missing or held file leaves before the database is touched.
     ExclusiveFile source = ExclusiveFile::openForReading(templatePath(name));
     fb::TIBDataSet& reports = dm_.IBReports;
@@ -76,7 +74,7 @@ void ReportLoader::LoadReport(const QString& name) {
         dm_.IBT.StartTransaction();
     reports.Open();
     if (!reports.Locate(kId, name))
-        return; // nothing to replace, nothing to say
+        return Outcome::NoRow; // nothing to replace, nothing to say
 
     makeBackup(name);
 
@@ -99,44 +97,40 @@ void ReportLoader::LoadReport(const QString& name) {
         reports.Post();
         if (dm_.IBT.Active())
             dm_.IBT.CommitRetaining();
-    } catch (const std::exception& e) {
+    } catch (...) {
+        const QString failure = currentErrorText();
         try {
             if (dm_.IBT.Active())
                 dm_.IBT.RollbackRetaining();
-        } catch (const std::exception&) {
+        } catch (...) {
         }
         reports.Cancel();
-        boxes_.plain(QStringLiteral("НЕУСПЕШНО изпълнение") + QLatin1Char('\r') + errorText(e));
+        boxes_.plain(QStringLiteral("НЕУСПЕШНО изпълнение") + QLatin1Char('\r') + failure);
+        return Outcome::PostFailed;
     }
+    return Outcome::Replaced;
 }
 
 void ReportLoader::makeBackup(const QString& name) {
     // No template is replaced without its backup.
     const QString folder = backupFolder();
+    const bool folderExisted = QFileInfo(folder).isDir();
     if (!EnsureDirectory(folder))
         throw FileError(QStringLiteral("Папката за архивни копия %1 липсва и не може да бъде създадена")
                             .arg(QDir::toNativeSeparators(folder)));
 
     const auto in = dm_.IBReports.CreateBlobReadStream(kDescr);
-    const QString base = folder + QStringLiteral("/B_") + name + QLatin1Char('_') +
-                         now_().toString(QStringLiteral("yyMMddHHmmss"));
-    // A backup is never overwritten: a second one in the same second gets "_2", and so on.
-    std::optional<ExclusiveFile> out;
-    for (int n = 1; !out; ++n) {
-        if (n > kMaxBackupsPerSecond)
-            throw FileError(QStringLiteral("Няма свободно име за архивно копие %1 в папката %2")
-                                .arg(QDir::toNativeSeparators(base + QStringLiteral(".FR3")),
-                                     QDir::toNativeSeparators(folder)));
-        const QString suffix = n == 1 ? QString() : QStringLiteral("_%1").arg(n);
-        if (auto created = ExclusiveFile::createNew(base + suffix + QStringLiteral(".FR3")))
-            out.emplace(std::move(*created));
-    }
+    BackupFile out(folder, name, now_());
     // The stored size is not known before reading, so the full buffer is used here.
     const auto buffer = makeBuffer(kBufferSize);
     for (qint64 got; (got = in->read(buffer.get(), kBufferSize)) > 0;)
-        out->write(buffer.get(), got);
-    out->close();
+        out.write(buffer.get(), got);
     in->close();
+    // On the disk before the new template can be committed; a failure on the way leaves
+    // no backup file behind and the template as it was.
+    out.commit();
+    if (!folderExisted)
+        ExclusiveFile::syncFolder(folder_); // the new Backup folder's own entry
 }
 
 } // namespace console

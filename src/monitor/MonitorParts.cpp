@@ -47,7 +47,10 @@ void MonitorParts::аTimerTimer() {
         }
         rowsDump_.write(*cxGrid1);
     }
-    QCoreApplication::processEvents();
+    if (window_)
+        window_->processPendingEvents(); // a modal box due meanwhile waits for the event loop
+    else
+        QCoreApplication::processEvents();
 }
 
 } // namespace monitor

@@ -4,6 +4,7 @@
 #include "Frame.h"
 #include "MainWindow.h"
 #include "MonitorParts.h"
+#include "RecordingBoxes.h"
 #include "Startup.h"
 #include "TestDb.h"
 
@@ -13,16 +14,10 @@
 #include <QtTest>
 
 using namespace app;
+using testsupport::BoxKind;
+using testsupport::RecordingBoxes;
 
 namespace {
-
-class RecordingBoxes : public MessageBoxes {
-public:
-    QStringList plainTexts;
-    bool confirm(const QString&) override { return false; }
-    void information(const QString&) override {}
-    void plain(const QString& text) override { plainTexts.append(text); }
-};
 
 ProgramInfo consoleInfo() {
     return {QStringLiteral("Corvane"), QStringLiteral("2.26.1.6"), fb::ProgramKind::Console};
@@ -30,6 +25,41 @@ ProgramInfo consoleInfo() {
 ProgramInfo monitorInfo() {
     return {QStringLiteral("Vantrel"), QStringLiteral("2.25.12.6"), fb::ProgramKind::Monitor};
 }
+
+// Counts how often the window was maximised.
+class CountingWindow : public TMainF {
+public:
+    using TMainF::TMainF;
+    int maximisings = 0;
+
+protected:
+    void changeEvent(QEvent* event) override {
+        // The program's own requests; the platform confirms each with a spontaneous one.
+        if (event->type() == QEvent::WindowStateChange && !event->spontaneous() && isMaximized() &&
+            !(static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMaximized))
+            ++maximisings;
+        TMainF::changeEvent(event);
+    }
+};
+
+// A scratch folder as the current folder, with "chk.tmp" in it so that every probe fails
+// and every first activation that probes shows the warning.
+class UnwritableFolder {
+public:
+    UnwritableFolder() : previous_(QDir::currentPath()) {
+        QFile blocker(dir_.filePath(QStringLiteral("chk.tmp")));
+        if (!blocker.open(QIODevice::WriteOnly))
+            qFatal("cannot create chk.tmp");
+        QDir::setCurrent(dir_.path());
+    }
+    ~UnwritableFolder() { QDir::setCurrent(previous_); }
+
+private:
+    QTemporaryDir dir_;
+    QString previous_;
+};
+
+const QString kNoRights = QStringLiteral("Нямате ПРАВА за запис на файлове в текущата папка");
 
 } // namespace
 
@@ -46,6 +76,8 @@ private slots:
     void writeProbeInFolderThatCannotBeWritten();
     void firstActivationMaximisesAndProbesOnce();
     void firstActivationWarnsWhenProbeFails();
+    void firstActivationRunsOnceWhateverActivationsArrive();
+    void firstActivationWarningWaitsForTheTickToEnd();
 
     void consoleStartsConnected();
     void startupFailure_data();
@@ -137,7 +169,7 @@ void FrameTest::firstActivationMaximisesAndProbesOnce() {
     window.FormActivate();
     QVERIFY(!window.bFirst);
     QVERIFY(window.isMaximized());
-    QVERIFY(boxes.plainTexts.isEmpty());
+    QVERIFY(boxes.texts(BoxKind::Plain).isEmpty());
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("chk.tmp"))));
     // A later activation does nothing, even with the probe file now in place.
     QFile blocker(dir.filePath(QStringLiteral("chk.tmp")));
@@ -145,7 +177,7 @@ void FrameTest::firstActivationMaximisesAndProbesOnce() {
     blocker.close();
     window.showNormal();
     window.FormActivate();
-    QVERIFY(boxes.plainTexts.isEmpty());
+    QVERIFY(boxes.texts(BoxKind::Plain).isEmpty());
     QVERIFY(!window.isMaximized());
     QDir::setCurrent(previous);
 }
@@ -162,9 +194,55 @@ void FrameTest::firstActivationWarnsWhenProbeFails() {
     window.show();
     window.FormActivate();
     QDir::setCurrent(previous);
-    QCOMPARE(boxes.plainTexts,
+    QCOMPARE(boxes.texts(BoxKind::Plain),
              QStringList{QStringLiteral("Нямате ПРАВА за запис на файлове в текущата папка")});
     QVERIFY(window.isMaximized());
+}
+
+void FrameTest::firstActivationRunsOnceWhateverActivationsArrive() {
+    const UnwritableFolder folder;
+    RecordingBoxes boxes;
+    CountingWindow window(consoleInfo(), boxes);
+    // Activations and first-activation calls that arrive while the first one maximises and
+    // processes the pending events.
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::postEvent(&window, new QEvent(QEvent::WindowActivate));
+        QMetaObject::invokeMethod(&window, &TMainF::FormActivate, Qt::QueuedConnection);
+    }
+    window.FormActivate();
+    // Whatever was queued meanwhile runs before this marker does.
+    bool drained = false;
+    QMetaObject::invokeMethod(
+        &window, [&drained] { drained = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY(drained);
+    QCOMPARE(window.maximisings, 1);
+    QCOMPARE(boxes.texts(BoxKind::Plain), QStringList{kNoRights}); // one probe, one warning
+    QVERIFY(!window.bFirst);
+}
+
+void FrameTest::firstActivationWarningWaitsForTheTickToEnd() {
+    const UnwritableFolder folder;
+    RecordingBoxes boxes;
+    TMainF window(monitorInfo(), boxes);
+    monitor::MonitorParts parts;
+    parts.formCreated(window);
+    parts.аTimer->stop(); // only this test's tick runs
+    bool inTick = false;
+    QStringList shownInTick;
+    boxes.onBox = [&](const testsupport::Box& box) {
+        if (inTick)
+            shownInTick.append(box.text);
+    };
+    // The first activation is pending when the tick processes the window's events.
+    QMetaObject::invokeMethod(&window, &TMainF::FormActivate, Qt::QueuedConnection);
+    inTick = true;
+    parts.аTimerTimer();
+    inTick = false;
+    QVERIFY(!window.bFirst); // it ran within the tick ...
+    QVERIFY(window.isMaximized());
+    QVERIFY(boxes.boxes.isEmpty()); // ... but left its warning for the event loop
+    QTRY_COMPARE(boxes.texts(BoxKind::Plain), QStringList{kNoRights});
+    QVERIFY(shownInTick.isEmpty());
 }
 
 void FrameTest::consoleStartsConnected() {
@@ -216,7 +294,7 @@ void FrameTest::startupFailure() {
     QCOMPARE(window.statusText(1), QString());
     QCOMPARE(window.windowTitle(), monitor ? QStringLiteral("Vantrel") : QStringLiteral("Corvane"));
     QVERIFY(!window.bConnected2DB);
-    QVERIFY(boxes.plainTexts.isEmpty());
+    QVERIFY(boxes.texts(BoxKind::Plain).isEmpty());
     if (monitor) {
         QVERIFY(!window.DM);
     } else {

@@ -2,7 +2,7 @@
 // a lone CR, the client library's error texts with CR LF; either is one line break on screen.
 
 #include "DbError.h"
-#include "MessageBoxes.h"
+#include "QtMessageBoxes.h"
 #include "Startup.h"
 #include "TestDb.h"
 

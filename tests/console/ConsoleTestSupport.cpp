@@ -5,7 +5,6 @@
 #include "DbError.h"
 #include "Statement.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QtTest>
 
@@ -152,40 +151,10 @@ QByteArray patternBytes(qint64 size, quint32 seed) {
     return bytes;
 }
 
-bool RecordingBoxes::confirm(const QString& text) {
-    record(BoxKind::Confirm, text);
-    return answers.isEmpty() ? true : answers.takeFirst();
-}
-
-void RecordingBoxes::information(const QString& text) {
-    record(BoxKind::Information, text);
-}
-
-void RecordingBoxes::plain(const QString& text) {
-    record(BoxKind::Plain, text);
-}
-
-void RecordingBoxes::record(BoxKind kind, const QString& text) {
-    boxes.append({kind, text});
-    if (onBox)
-        onBox(boxes.last());
-}
-
-QStringList RecordingBoxes::texts() const {
-    QStringList list;
-    for (const Box& box : boxes)
-        list.append(box.text);
-    return list;
-}
-
-void RecordingCursor::setWaitCursor() {
-    ++sets;
-    real_.setWaitCursor();
-}
-
-void RecordingCursor::restoreCursor() {
-    ++restores;
-    real_.restoreCursor();
+LoaderSession::LoaderSession(const testdb::TestDatabase& db)
+    : dm(fb::ProgramKind::Console, window, testdb::settingsFor(db.connectionName())) {
+    dm.IBD.Open();
+    QObject::connect(&dm.IBReports, &fb::TIBDataSet::afterOpen, [this] { ++reportOpens; });
 }
 
 } // namespace consoletest

@@ -1,17 +1,16 @@
 #pragma once
 
 // What the console's tests share: a test database whose changeover procedures do what a
-// control table tells them, message boxes and a cursor that record instead of showing.
+// control table tells them, file helpers, and a stopwatch that gives a fixed time.
 
-#include "MessageBoxes.h"
-#include "OperationServices.h"
+#include "DataModule.h"
+#include "RecordingBoxes.h"
+#include "Stopwatch.h"
 #include "TestDb.h"
 
 #include <QByteArray>
-#include <QList>
+#include <QDateTime>
 #include <QString>
-
-#include <functional>
 
 namespace consoletest {
 
@@ -40,44 +39,22 @@ QByteArray readFile(const QString& path);
 // Deterministic, not repeating with any short period, so a misplaced piece shows.
 QByteArray patternBytes(qint64 size, quint32 seed);
 
-enum class BoxKind { Confirm, Information, Plain };
+using testsupport::Box;
+using testsupport::BoxKind;
+using testsupport::RecordingBoxes;
 
-struct Box {
-    BoxKind kind;
-    QString text;
+// A connected console data module, as after start-up, counting how often the reports dataset
+// was opened (zero: the database was not touched).
+struct LoaderSession {
+    testdb::RecordingWindow window;
+    fb::TDM dm;
+    RecordingBoxes boxes;
+    int reportOpens = 0;
+    explicit LoaderSession(const testdb::TestDatabase& db);
 };
 
-// Records every box with its exact text; confirmations take the queued answers (Yes when
-// none is queued). Never blocks.
-class RecordingBoxes : public app::MessageBoxes {
-public:
-    QList<Box> boxes;
-    QList<bool> answers;
-    // Called as each box is "shown", after it was recorded.
-    std::function<void(const Box&)> onBox;
-
-    bool confirm(const QString& text) override;
-    void information(const QString& text) override;
-    void plain(const QString& text) override;
-
-    QStringList texts() const;
-
-private:
-    void record(BoxKind kind, const QString& text);
-};
-
-// Counts what the operations do to the cursor, and passes it on to the real one.
-class RecordingCursor : public console::CursorControl {
-public:
-    int sets = 0;
-    int restores = 0;
-    int depth() const { return sets - restores; }
-    void setWaitCursor() override;
-    void restoreCursor() override;
-
-private:
-    console::ApplicationCursor real_;
-};
+// The local time the tests give for backup names: B_<name>_260108140509.FR3.
+inline const QDateTime kStamp(QDate(2026, 1, 8), QTime(14, 5, 9));
 
 class FixedStopwatch : public console::Stopwatch {
 public:

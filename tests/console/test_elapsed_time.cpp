@@ -1,4 +1,4 @@
-#include "OperationServices.h"
+#include "ElapsedTime.h"
 
 #include <QtTest>
 

@@ -6,6 +6,7 @@
 #include "DataModule.h"
 #include "DbError.h"
 #include "ReportLoader.h"
+#include "SystemReason.h"
 #include "TestDb.h"
 
 #include <QDir>
@@ -28,20 +29,6 @@ namespace {
 
 const QStringList kNames{QStringLiteral("BILLBEFORE"), QStringLiteral("EORDER"), QStringLiteral("INVOICE"),
                          QStringLiteral("IORDER")};
-const QDateTime kStamp(QDate(2026, 1, 8), QTime(14, 5, 9));
-
-// A connected console data module, as after start-up.
-struct Session {
-    testdb::RecordingWindow window;
-    fb::TDM dm;
-    RecordingBoxes boxes;
-    int reportOpens = 0;
-    explicit Session(const TestDatabase& db)
-        : dm(fb::ProgramKind::Console, window, testdb::settingsFor(db.connectionName())) {
-        dm.IBD.Open();
-        QObject::connect(&dm.IBReports, &fb::TIBDataSet::afterOpen, [this] { ++reportOpens; });
-    }
-};
 
 // An exclusive lock as another program would hold it (flock locks belong to the open file,
 // so a second open in this process counts as another holder).
@@ -137,7 +124,7 @@ void ReportLoaderTest::replacesAndKeepsTheOldContent() {
                                     : nullptr);
     writeFile(file(QStringLiteral("INVOICE.fr3")), content);
 
-    Session s(*db_);
+    LoaderSession s(*db_);
     ReportLoader loader(s.dm, s.boxes, folder(), [] { return kStamp; });
     loader.LoadReport(QStringLiteral("INVOICE"));
 
@@ -172,13 +159,14 @@ void ReportLoaderTest::templateFileThatCannotBeHadLeavesBeforeTheDatabase() {
         writeFile(path, "new iorder");
         lock = std::make_unique<HeldLock>(path);
     }
-    Session s(*db_);
+    LoaderSession s(*db_);
     ReportLoader loader(s.dm, s.boxes, folder(), [] { return kStamp; });
     try {
         loader.LoadReport(QStringLiteral("IORDER"));
         QFAIL("no error raised");
     } catch (const console::FileError& e) {
-        QCOMPARE(e.message(), present ? expected.arg(path) : expected.arg(path, qt_error_string(ENOENT)));
+        QCOMPARE(e.message(),
+                 present ? expected.arg(path) : expected.arg(path, console::systemReason(ENOENT)));
     }
     QCOMPARE(s.reportOpens, 0);
     QVERIFY(!QFileInfo::exists(folder() + QStringLiteral("/Backup")));
@@ -196,7 +184,7 @@ void ReportLoaderTest::nameWithoutRowChangesNothing_data() {
 void ReportLoaderTest::nameWithoutRowChangesNothing() {
     QFETCH(QString, name);
     writeFile(file(name + QStringLiteral(".fr3")), "new content");
-    Session s(*db_);
+    LoaderSession s(*db_);
     ReportLoader loader(s.dm, s.boxes, folder(), [] { return kStamp; });
     loader.LoadReport(name);
     QVERIFY(s.boxes.boxes.isEmpty());
@@ -216,7 +204,7 @@ void ReportLoaderTest::failedPostIsShownUndoneAndBackedUp() {
     writeFile(file(QStringLiteral("INVOICE.fr3")), "new invoice");
     writeFile(file(QStringLiteral("IORDER.fr3")), "new iorder");
 
-    Session s(*db_);
+    LoaderSession s(*db_);
     ReportLoader loader(s.dm, s.boxes, folder(), [] { return kStamp; });
     loader.LoadReport(QStringLiteral("INVOICE")); // returns normally
 
@@ -235,7 +223,7 @@ void ReportLoaderTest::failedPostIsShownUndoneAndBackedUp() {
 }
 
 void ReportLoaderTest::backupsWithinOneSecondAreAllKept() {
-    Session s(*db_);
+    LoaderSession s(*db_);
     ReportLoader loader(s.dm, s.boxes, folder(), [] { return kStamp; });
     const QString path = file(QStringLiteral("EORDER.fr3"));
     for (const QByteArray& content : {QByteArray("first"), QByteArray("second"), QByteArray("third")}) {
@@ -256,7 +244,7 @@ void ReportLoaderTest::backupsWithinOneSecondAreAllKept() {
 void ReportLoaderTest::noReplacementWithoutBackupFolder() {
     writeFile(file(QStringLiteral("Backup")), "a file, not a folder");
     writeFile(file(QStringLiteral("BILLBEFORE.fr3")), "new billbefore");
-    Session s(*db_);
+    LoaderSession s(*db_);
     ReportLoader loader(s.dm, s.boxes, folder(), [] { return kStamp; });
     try {
         loader.LoadReport(QStringLiteral("BILLBEFORE"));

@@ -1,15 +1,9 @@
 #pragma once
 
-#include "DataModule.h"
-#include "MessageBoxes.h"
-#include "OperationServices.h"
-#include "ReportLoader.h"
-
 #include <QString>
 #include <QStringList>
 
 #include <array>
-#include <functional>
 #include <variant>
 #include <vector>
 
@@ -19,7 +13,7 @@ namespace console {
 enum class DoneRule {
     Never,
     AfterProcedure,             // the procedure stage succeeded
-    AfterProcedureAndTemplates, // ... and every template went through without a raised failure
+    AfterProcedureAndTemplates, // ... and every template was replaced or had no row
 };
 
 struct ProcedureParam {
@@ -48,34 +42,5 @@ enum class OperationId { Prepare = 0, Convert = 1, ConvertNewDatabase = 2, Check
 
 const Operation& operation(OperationId id);
 const std::array<Operation, 4>& operations();
-
-// Runs one operation against the data module: the procedure stage (confirmation, wait
-// cursor, the statement through the run-statement routine, the outcome's message) and then,
-// for operations with templates, the template stage.
-class OperationRunner {
-public:
-    enum class ProcedureOutcome { Declined, Failed, Succeeded };
-
-    OperationRunner(fb::TDM& dm, app::MessageBoxes& boxes, CursorControl& cursor, Stopwatch& stopwatch,
-                    ReportLoader& loader)
-        : dm_(dm), boxes_(boxes), cursor_(cursor), stopwatch_(stopwatch), loader_(loader) {}
-
-    // `markDone` disables and ticks the operation's item; it is called when the operation's
-    // rule says so.
-    void run(const Operation& op, const std::function<void()>& markDone);
-
-    ProcedureOutcome runProcedureStage(const Operation& op, const std::function<void()>& markDone);
-    // True when every template went through LoadReport without a raised failure.
-    bool runTemplateStage(const Operation& op);
-
-private:
-    void rollbackRetainingQuietly();
-
-    fb::TDM& dm_;
-    app::MessageBoxes& boxes_;
-    CursorControl& cursor_;
-    Stopwatch& stopwatch_;
-    ReportLoader& loader_;
-};
 
 } // namespace console

@@ -1,6 +1,4 @@
-#include "Operations.h"
-
-#include "ConsoleError.h"
+#include "Operation.h"
 
 namespace console {
 
@@ -77,92 +75,6 @@ const std::array<Operation, 4>& operations() {
 
 const Operation& operation(OperationId id) {
     return operations()[static_cast<size_t>(id)];
-}
-
-void OperationRunner::run(const Operation& op, const std::function<void()>& markDone) {
-    const ProcedureOutcome outcome = runProcedureStage(op, markDone);
-    if (outcome == ProcedureOutcome::Declined || op.templates.isEmpty())
-        return;
-    // The template stage runs whether the procedure stage succeeded or not.
-    const bool templatesDone = runTemplateStage(op);
-    if (op.done == DoneRule::AfterProcedureAndTemplates && templatesDone &&
-        outcome == ProcedureOutcome::Succeeded && markDone)
-        markDone();
-}
-
-OperationRunner::ProcedureOutcome OperationRunner::runProcedureStage(const Operation& op,
-                                                                     const std::function<void()>& markDone) {
-    if (!op.confirmation.isEmpty() && !boxes_.confirm(op.confirmation))
-        return ProcedureOutcome::Declined;
-
-    WaitCursorGuard wait(cursor_);
-    stopwatch_.start();
-    QString result;
-    QString failure;
-    bool failed = false;
-    try {
-        // Close, set, prepare, bind, start IBT if needed, execute with the first fetch, read,
-        // commit retaining, close; a failure is rolled back retaining in there.
-        dm_.RunStatement(
-            op.statement,
-            [&op](fb::TIBSQL& sql) {
-                for (const ProcedureParam& param : op.params) {
-                    if (const auto* number = std::get_if<qint64>(&param.value))
-                        sql.ParamByName(param.name).setAsInteger(*number);
-                    else
-                        sql.ParamByName(param.name).setAsString(std::get<QString>(param.value));
-                }
-            },
-            [&op, &result](fb::TIBSQL& sql) {
-                // No row, or a NULL, reads as empty text.
-                if (!op.resultColumn.isEmpty())
-                    result = sql.FieldByName(op.resultColumn).asString();
-            });
-    } catch (const std::exception& e) {
-        failed = true;
-        failure = errorText(e);
-    } catch (...) {
-        failed = true;
-        failure = QStringLiteral("Неизвестна грешка");
-    }
-    wait.release();
-
-    if (failed) {
-        boxes_.plain(op.procedureFailure + failure);
-        return ProcedureOutcome::Failed;
-    }
-    QString message = op.successPrefix + elapsedText(stopwatch_.elapsedMs());
-    if (!op.resultColumn.isEmpty())
-        message += op.resultLabel + result;
-    boxes_.information(message);
-    if (op.done == DoneRule::AfterProcedure && markDone)
-        markDone();
-    if (!op.notice.isEmpty())
-        boxes_.plain(op.notice);
-    return ProcedureOutcome::Succeeded;
-}
-
-bool OperationRunner::runTemplateStage(const Operation& op) {
-    try {
-        for (const QString& name : op.templates)
-            loader_.LoadReport(name);
-        return true;
-    } catch (const std::exception& e) {
-        rollbackRetainingQuietly();
-        boxes_.plain(op.templateFailure + errorText(e));
-    } catch (...) {
-        rollbackRetainingQuietly();
-        boxes_.plain(op.templateFailure + QStringLiteral("Неизвестна грешка"));
-    }
-    return false;
-}
-
-void OperationRunner::rollbackRetainingQuietly() {
-    try {
-        if (dm_.IBT.Active())
-            dm_.IBT.RollbackRetaining();
-    } catch (const std::exception&) {
-    }
 }
 
 } // namespace console

@@ -1,0 +1,51 @@
+#include "QtMessageBoxes.h"
+
+#include "ScreenCentring.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace app {
+
+namespace {
+
+// A box without a parent, centred on the screen rather than on a window. It takes its final
+// size only in its own show event, so it is placed after that.
+class CentredMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        centring_.centre();
+    }
+
+private:
+    ScreenCentring centring_{*this};
+};
+
+int run(QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons,
+        QMessageBox::StandardButton defaultButton) {
+    CentredMessageBox box(icon, QApplication::applicationName(), displayText(text), buttons);
+    box.setDefaultButton(defaultButton);
+    box.setTextFormat(Qt::PlainText);
+    return box.exec();
+}
+
+} // namespace
+
+bool QtMessageBoxes::confirm(const QString& text) {
+    return run(QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
+           QMessageBox::Yes;
+}
+
+void QtMessageBoxes::information(const QString& text) {
+    run(QMessageBox::Information, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void QtMessageBoxes::plain(const QString& text) {
+    run(QMessageBox::NoIcon, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+} // namespace app

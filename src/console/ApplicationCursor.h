@@ -1,0 +1,14 @@
+#pragma once
+
+#include "CursorControl.h"
+
+namespace console {
+
+// The real cursor: Qt's override cursor over every window of the process.
+class ApplicationCursor : public CursorControl {
+public:
+    void setWaitCursor() override;
+    void restoreCursor() override;
+};
+
+} // namespace console
