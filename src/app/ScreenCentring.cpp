@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 namespace app {
 
@@ -15,12 +16,19 @@ void ScreenCentring::centre() {
     const QScreen* screen = window_.screen() ? window_.screen() : QGuiApplication::primaryScreen();
     if (!screen || settled_ || window_.windowState() != Qt::WindowNoState)
         return;
-    QRect frame = window_.frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    if (frame.topLeft() == window_.frameGeometry().topLeft())
+    // The platform window's frame, asked afresh: the widget's own copy of the frame margins is
+    // updated only when the window moves, and the window manager may frame it in place.
+    QWindow* handle = window_.windowHandle();
+    const QRect frame = handle ? handle->frameGeometry() : window_.frameGeometry();
+    QRect centred = frame;
+    centred.moveCenter(screen->availableGeometry().center());
+    if (centred.topLeft() == frame.topLeft())
         return;
     centring_ = true;
-    window_.move(frame.topLeft()); // a window's position is that of its frame
+    if (handle)
+        handle->setFramePosition(centred.topLeft());
+    else
+        window_.move(centred.topLeft());
     centring_ = false;
 }
 

@@ -30,7 +30,7 @@ BackupFile::~BackupFile() {
     if (committed_)
         return;
     const QString path = file_->path();
-    file_.reset(); // released before it is removed (Windows removes no open file)
+    file_.reset();       // released before it is removed (Windows removes no open file)
     QFile::remove(path); // created by us alone, so the name is ours
 }
 

@@ -31,8 +31,8 @@ QString run(const QString& program, const QStringList& args) {
 
 // A top-level window as the X server shows it.
 struct XFrame {
-    QRect client;      // the window's own area, in screen coordinates
-    QMargins extents;  // the window manager's frame around it; empty until it has one
+    QRect client;     // the window's own area, in screen coordinates
+    QMargins extents; // the window manager's frame around it; empty until it has one
     bool framed = false;
     QRect outer() const { return client.marginsAdded(extents); }
 };
@@ -47,7 +47,8 @@ XFrame measure(WId id) {
     };
     f.client = QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"),
                      number("Height"));
-    const QString prop = run(QStringLiteral("xprop"), {QStringLiteral("-id"), hex, QStringLiteral("_NET_FRAME_EXTENTS")});
+    const QString prop =
+        run(QStringLiteral("xprop"), {QStringLiteral("-id"), hex, QStringLiteral("_NET_FRAME_EXTENTS")});
     const QRegularExpressionMatch m =
         QRegularExpression(QStringLiteral("=\\s*(\\d+),\\s*(\\d+),\\s*(\\d+),\\s*(\\d+)")).match(prop);
     if (m.hasMatch()) {
@@ -166,8 +167,9 @@ void WindowGeometryTest::plainBoxCentredWithItsFinalSize() {
     });
     poll.start();
     // Long enough lines that the box grows well past its first size when it is shown.
-    const QString text = QStringLiteral("НЕУСПЕШНО изпълнение\rФайлът /много/дълъг/път/към/шаблона/IORDER.fr3 "
-                                        "не може да бъде отворен: това е именуван канал, а не обикновен файл");
+    const QString text =
+        QStringLiteral("НЕУСПЕШНО изпълнение\rФайлът /много/дълъг/път/към/шаблона/IORDER.fr3 "
+                       "не може да бъде отворен: това е именуван канал, а не обикновен файл");
     app::QtMessageBoxes().plain(text);
     poll.stop();
 

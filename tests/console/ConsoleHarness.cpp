@@ -19,14 +19,16 @@ void RecordingCursor::restoreCursor() {
 }
 
 Console::Console(const QString& databaseName)
-    : window(app::ProgramInfo{QStringLiteral("Corvane"), QStringLiteral("2.26.1.6"), fb::ProgramKind::Console},
-             boxes) {
+    : window(
+          app::ProgramInfo{QStringLiteral("Corvane"), QStringLiteral("2.26.1.6"), fb::ProgramKind::Console},
+          boxes) {
     parts.cursor = &cursor;
     parts.stopwatch = &stopwatch;
     parts.formCreated(window);
     app::createAndConnect(window, parts, testdb::settingsFor(databaseName));
     boxes.onBox = [this](const Box&) {
-        cursorAtBoxes.append(QApplication::overrideCursor() ? QStringLiteral("wait") : QStringLiteral("default"));
+        cursorAtBoxes.append(QApplication::overrideCursor() ? QStringLiteral("wait")
+                                                            : QStringLiteral("default"));
     };
 }
 
@@ -60,8 +62,6 @@ QStringList kinds(const RecordingBoxes& boxes) {
                                                        : QStringLiteral("plain"));
     return list;
 }
-
-
 
 void OperationsTestBase::setUpDatabase(const QString& name) {
     startFolder_ = QDir::currentPath();
@@ -107,6 +107,5 @@ QStringList OperationsTestBase::replaced() const {
             list.append(name);
     return list;
 }
-
 
 } // namespace consoletest

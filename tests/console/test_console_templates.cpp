@@ -93,7 +93,8 @@ void ConsoleTemplateStageTest::templateStage() {
         QVERIFY(QFile::remove(missingPath));
     } else if (fault.startsWith(QLatin1String("locked "))) {
         const QString id = fault.mid(7);
-        db_->exec(QStringLiteral("insert into TEST_LOCKED_REPORTS values ('%1', 'Записът е заключен')").arg(id));
+        db_->exec(
+            QStringLiteral("insert into TEST_LOCKED_REPORTS values ('%1', 'Записът е заключен')").arg(id));
         serverText =
             serverError(*db_, QStringLiteral("update REPORTS set DESCR = 'x' where ID = '%1'").arg(id));
     } else if (fault == QLatin1String("Backup file")) {

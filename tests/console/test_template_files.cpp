@@ -169,7 +169,8 @@ void TemplateFilesTest::templatePath_data() {
     QTest::newRow("named pipe") << "fifo" << QStringLiteral("това е именуван канал, а не обикновен файл");
     QTest::newRow("folder") << "folder" << QStringLiteral("това е папка, а не файл");
     QTest::newRow("link to a folder") << "link to folder" << QStringLiteral("това е папка, а не файл");
-    QTest::newRow("device") << "link to /dev/zero" << QStringLiteral("това е устройство, а не обикновен файл");
+    QTest::newRow("device") << "link to /dev/zero"
+                            << QStringLiteral("това е устройство, а не обикновен файл");
     QTest::newRow("socket") << "socket" << systemReason(ENXIO);
     QTest::newRow("dangling link") << "dangling link" << systemReason(ENOENT);
     QTest::newRow("link to itself") << "link loop" << systemReason(ELOOP);
@@ -272,7 +273,8 @@ void TemplateFilesTest::backupCutShortIsRemoved() {
             raised = e.message();
         }
     }
-    QCOMPARE(raised, QStringLiteral("Грешка при запис във файла %1: %2").arg(backupPath(), systemReason(code)));
+    QCOMPARE(raised,
+             QStringLiteral("Грешка при запис във файла %1: %2").arg(backupPath(), systemReason(code)));
     QVERIFY(!QFileInfo::exists(backupPath()));
     QCOMPARE(QDir(backup).entryList({QStringLiteral("B_*")}, QDir::AllEntries | QDir::System), QStringList{});
     QCOMPARE(storedTemplate(*db_, QStringLiteral("IORDER")), stored); // not replaced
@@ -288,8 +290,8 @@ void TemplateFilesTest::backupIsOnTheDiskBeforeTheCommit() {
 
     struct Flush {
         QString path;
-        qint64 size;            // of the file flushed, as it was then
-        QByteArray storedThen;  // what another connection read from the database then
+        qint64 size;           // of the file flushed, as it was then
+        QByteArray storedThen; // what another connection read from the database then
     };
     QList<Flush> flushes;
     onFsync = [&](int fd) {
@@ -317,9 +319,10 @@ void TemplateFilesTest::reasons_data() {
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("reason");
     // Every reason the template and backup paths can meet has a Bulgarian text of its own.
-    for (const int code : {ENOENT, EACCES, EPERM, EISDIR, ENOTDIR, ELOOP, ENAMETOOLONG, ENOSPC, EDQUOT, EROFS,
-                           EIO, EMFILE, ENFILE, EBUSY, ETXTBSY, EAGAIN, EWOULDBLOCK, ENXIO, EFBIG, EINVAL,
-                           EEXIST, ENOMEM, EOVERFLOW, ENODEV, ENOLCK, ESTALE, EOPNOTSUPP})
+    for (const int code :
+         {ENOENT, EACCES, EPERM,  EISDIR, ENOTDIR,   ELOOP,   ENAMETOOLONG, ENOSPC,      EDQUOT,
+          EROFS,  EIO,    EMFILE, ENFILE, EBUSY,     ETXTBSY, EAGAIN,       EWOULDBLOCK, ENXIO,
+          EFBIG,  EINVAL, EEXIST, ENOMEM, EOVERFLOW, ENODEV,  ENOLCK,       ESTALE,      EOPNOTSUPP})
         QTest::addRow("%s", strerrorname_np(code)) << code << QString();
     // Anything else still says it is the system's, with its number.
     QTest::newRow("unknown") << 4321 << QStringLiteral("системна грешка № 4321");
