@@ -7,8 +7,8 @@
 #include "DataModule.h"
 #include "DbError.h"
 #include "MainWindow.h"
-#include "MessageBoxes.h"
 #include "MonitorParts.h"
+#include "QtMessageBoxes.h"
 #include "Startup.h"
 #include "TestDb.h"
 
