@@ -13,18 +13,6 @@ namespace {
 // The client library moves a blob in segments of at most 64 KiB less one byte.
 constexpr unsigned kMaxSegment = 65535;
 
-void dropBlob(Firebird::IBlob*& blob, bool cancel) {
-    if (!blob)
-        return;
-    QuietStatus st;
-    if (cancel)
-        blob->cancel(&st);
-    else
-        blob->close(&st);
-    if (st.failed())
-        blob->release();
-    blob = nullptr;
-}
 } // namespace
 
 BlobReadStream::BlobReadStream(Transaction& transaction, const BlobId& id, bool isNull)
@@ -32,18 +20,14 @@ BlobReadStream::BlobReadStream(Transaction& transaction, const BlobId& id, bool 
     if (!isNull) {
         ISC_QUAD quad;
         std::memcpy(&quad, id.data(), sizeof quad);
-        blob_ = invoke(transaction_.attachment().codec(), [&](auto* st) {
+        blob_ = Handle(invoke(transaction_.attachment().codec(), [&](auto* st) {
             return transaction_.attachment().handle()->openBlob(st, transaction_.handle(), &quad, 0, nullptr);
-        });
+        }));
     }
 }
 
-BlobReadStream::~BlobReadStream() {
-    dropBlob(blob_, false);
-}
-
 void BlobReadStream::close() {
-    dropBlob(blob_, false);
+    blob_.reset();
 }
 
 qint64 BlobReadStream::read(char* data, qint64 maxSize) {
@@ -65,9 +49,9 @@ qint64 BlobReadStream::read(char* data, qint64 maxSize) {
 BlobWriteStream::BlobWriteStream(Transaction& transaction, std::function<void(const BlobId&)> onFinished)
     : transaction_(transaction), onFinished_(std::move(onFinished)) {
     ISC_QUAD quad{};
-    blob_ = invoke(transaction_.attachment().codec(), [&](auto* st) {
+    blob_ = Handle(invoke(transaction_.attachment().codec(), [&](auto* st) {
         return transaction_.attachment().handle()->createBlob(st, transaction_.handle(), &quad, 0, nullptr);
-    });
+    }));
     std::memcpy(id_.data(), &quad, sizeof quad);
 }
 
@@ -75,15 +59,16 @@ BlobWriteStream::~BlobWriteStream() {
     try {
         close();
     } catch (...) {
-        dropBlob(blob_, true);
+        // Not finished: the holder has let the blob go.
     }
 }
 
 void BlobWriteStream::close() {
     if (!blob_)
         return;
-    invoke(transaction_.attachment().codec(), [&](auto* st) { blob_->close(st); });
-    blob_ = nullptr; // a successful close releases the interface
+    blob_.end([&](Firebird::IBlob* blob) {
+        invoke(transaction_.attachment().codec(), [&](auto* st) { blob->close(st); });
+    });
     if (onFinished_)
         onFinished_(id_);
 }

@@ -1,15 +1,12 @@
 #pragma once
 
-#include "Attachment.h"
 #include "FieldValue.h"
+#include "Handle.h"
+#include "Transaction.h"
 
 #include <QtGlobal>
 
 #include <functional>
-
-namespace Firebird {
-class IBlob;
-}
 
 namespace fb {
 
@@ -18,7 +15,6 @@ namespace fb {
 class BlobReadStream {
 public:
     BlobReadStream(Transaction& transaction, const BlobId& id, bool isNull);
-    ~BlobReadStream();
     BlobReadStream(const BlobReadStream&) = delete;
     BlobReadStream& operator=(const BlobReadStream&) = delete;
 
@@ -28,7 +24,7 @@ public:
 
 private:
     Transaction& transaction_;
-    Firebird::IBlob* blob_ = nullptr;
+    detail::Handle<Firebird::IBlob> blob_;
     bool atEnd_ = false;
 };
 
@@ -46,7 +42,7 @@ public:
 
 private:
     Transaction& transaction_;
-    Firebird::IBlob* blob_ = nullptr;
+    detail::Handle<Firebird::IBlob> blob_; // an unfinished blob is thrown away with it
     BlobId id_{};
     std::function<void(const BlobId&)> onFinished_;
 };

@@ -59,8 +59,8 @@ QStringList ClientLibrary::candidates(const QString& firebirdRoot, const QString
         const QDir root(firebirdRoot);
         for (const char* folder : kInstallationFolders)
             for (const char* name : kUsualNames)
-                files << QDir::cleanPath(root.filePath(QLatin1String(folder) + QLatin1Char('/') +
-                                                       QLatin1String(name)));
+                files << QDir::cleanPath(
+                    root.filePath(QLatin1String(folder) + QLatin1Char('/') + QLatin1String(name)));
     }
     for (const char* name : kUsualNames)
         files << QLatin1String(name);
@@ -76,7 +76,8 @@ const ClientLibrary& ClientLibrary::get() {
 }
 
 QString ClientLibrary::load() {
-    const QStringList files = candidates(qEnvironmentVariable("FIREBIRD"), qEnvironmentVariable(kOverrideVariable));
+    const QStringList files =
+        candidates(qEnvironmentVariable("FIREBIRD"), qEnvironmentVariable(kOverrideVariable));
     QStringList reasons;
     for (const QString& file : files) {
         QString error;

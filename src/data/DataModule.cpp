@@ -58,25 +58,36 @@ TDM::TDM(ProgramKind kind, MainWindowLink& window, ConnectionSettings settings)
         IBD.Open();
         if (IBD.Connected() && !IBT.Active())
             IBT.StartTransaction();
-    } catch (const std::exception&) {
+    } catch (...) {
     }
-    IBEuroLog.Open();
-    IBEuroLog.FetchAll();
+    try {
+        IBEuroLog.Open();
+        IBEuroLog.FetchAll();
+    } catch (...) {
+        // The module is destroyed as at exit: its work is committed.
+        shutDown();
+        throw;
+    }
 }
 
 TDM::~TDM() {
-    // Detach explicitly so that a lost connection is released quietly.
+    shutDown();
+}
+
+void TDM::shutDown() noexcept {
     IBEuroLog.Close();
     IBReports.Close();
     IBQ.Close();
+    // The default transaction's end at exit is a commit (all work is committed by then).
     try {
         if (IBT.Active())
             IBT.Commit();
-    } catch (const std::exception&) {
+    } catch (...) {
     }
+    // Detach explicitly so that a lost connection is released quietly.
     try {
         IBD.Close();
-    } catch (const std::exception&) {
+    } catch (...) {
     }
 }
 
@@ -95,7 +106,8 @@ void TDM::IBDAfterConnect() {
         firmId = IBQ.FieldByName(QStringLiteral("ID")).asString();
         IBQ.Close();
         window_.setConnected2DB(true);
-    } catch (const std::exception&) {
+    } catch (...) {
+        // Swallowed whatever it is: the connection stays, without the firm's number.
     }
     if (window_.connected2DB()) {
         window_.setCaption(window_.caption() + QStringLiteral(",  Рег.№ ") + firmId);
@@ -113,7 +125,7 @@ void TDM::IBDAfterConnect() {
         IBSQL.ExecQuery();
         if (IBT.Active())
             IBT.CommitRetaining();
-    } catch (const std::exception&) {
+    } catch (...) {
         rollbackRetainingQuietly();
     }
 }
@@ -143,7 +155,7 @@ void TDM::rollbackRetainingQuietly() {
     try {
         if (IBT.Active())
             IBT.RollbackRetaining();
-    } catch (const std::exception&) {
+    } catch (...) {
     }
 }
 

@@ -51,8 +51,8 @@ public:
     TDM(const TDM&) = delete;
     TDM& operator=(const TDM&) = delete;
 
-    // Declared first so that they are destroyed last: the transaction commits, then the
-    // connection detaches.
+    // Declared first so that they are destroyed last, after the datasets and statements on
+    // them.
     TIBDatabase IBD;
     TIBTransaction IBT;
     TIBSQL IBSQL;
@@ -77,6 +77,9 @@ public:
     static const QString kLogSelectOrdered; // the one each refresh uses
 
 private:
+    // Closes the datasets, commits IBT when active and detaches: the module's end at exit,
+    // and when the monitor's set-up fails.
+    void shutDown() noexcept;
     void rollbackRetainingQuietly();
 
     ProgramKind kind_;

@@ -66,7 +66,7 @@ Attachment& TIBDatabase::attachment() const {
 
 // ---- TIBTransaction ----
 
-TIBTransaction::~TIBTransaction() = default; // an active transaction commits as it goes
+TIBTransaction::~TIBTransaction() = default; // an active transaction is rolled back
 
 QByteArray TIBTransaction::transactionParameterBuffer() const {
     return fb::transactionParameterBuffer(Params);

@@ -10,6 +10,7 @@
 #include "DbError.h"
 #include "FieldValue.h"
 #include "Statement.h"
+#include "Transaction.h"
 
 #include <QObject>
 #include <QString>
@@ -50,6 +51,8 @@ private:
     std::unique_ptr<Attachment> attachment_;
 };
 
+// The component layer's transaction. Only Commit commits: destroyed while active, it rolls
+// back (whoever wants the work kept commits it explicitly, as the data module does at exit).
 class TIBTransaction {
 public:
     // Transaction parameters, one per line, e.g. "read_committed", "rec_version", "nowait".

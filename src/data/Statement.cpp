@@ -40,13 +40,6 @@ bool isNativeType(unsigned type) {
 
 constexpr unsigned kCoercedTextLength = 64;
 
-template <class T> void release(T*& handle) {
-    if (handle) {
-        handle->release();
-        handle = nullptr;
-    }
-}
-
 } // namespace
 
 QString rewriteNamedParameters(const QString& sql, QStringList& names) {
@@ -146,57 +139,33 @@ Statement::Statement(Transaction& transaction, const QString& sql) : attachment_
         throw DbError(
             QStringLiteral("Текстът на заявката съдържа знак, който няма място в кодовата таблица %1")
                 .arg(codec().firebirdCharset()));
-    try {
-        invoke(codec(), [&](auto* st) {
-            handle_ = attachment_.handle()->prepare(
-                st, transaction.handle(), static_cast<unsigned>(text.size()), text.constData(),
-                attachment_.dialect(), Firebird::IStatement::PREPARE_PREFETCH_METADATA);
-            const unsigned type = handle_->getType(st);
-            isSelect_ = type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd;
-            inputMeta_ = handle_->getInputMetadata(st);
-            if (inputMeta_->getCount(st) != static_cast<unsigned>(positionalNames_.size())) {
-                // Question marks written directly in the text: give them positional names.
-                positionalNames_.clear();
-                for (unsigned i = 0; i < inputMeta_->getCount(st); ++i)
-                    positionalNames_.append(QString::number(i + 1));
-            }
-        });
-        positionalValues_.resize(static_cast<size_t>(positionalNames_.size()));
-        describeOutput();
-    } catch (...) {
-        release(inputMeta_);
-        if (handle_) {
-            QuietStatus st;
-            handle_->free(&st);
-            if (st.failed())
-                handle_->release();
-            handle_ = nullptr;
+    invoke(codec(), [&](auto* st) {
+        handle_ = Handle(attachment_.handle()->prepare(
+            st, transaction.handle(), static_cast<unsigned>(text.size()), text.constData(),
+            attachment_.dialect(), Firebird::IStatement::PREPARE_PREFETCH_METADATA));
+        const unsigned type = handle_->getType(st);
+        isSelect_ = type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd;
+        inputMeta_ = Handle(handle_->getInputMetadata(st));
+        if (inputMeta_->getCount(st) != static_cast<unsigned>(positionalNames_.size())) {
+            // Question marks written directly in the text: give them positional names.
+            positionalNames_.clear();
+            for (unsigned i = 0; i < inputMeta_->getCount(st); ++i)
+                positionalNames_.append(QString::number(i + 1));
         }
-        throw;
-    }
-}
-
-Statement::~Statement() {
-    closeCursor();
-    release(inputMeta_);
-    release(outputMeta_);
-    if (handle_) {
-        QuietStatus st;
-        handle_->free(&st);
-        if (st.failed())
-            handle_->release();
-    }
+    });
+    positionalValues_.resize(static_cast<size_t>(positionalNames_.size()));
+    describeOutput();
 }
 
 void Statement::describeOutput() {
     invoke(codec(), [&](auto* st) {
-        Firebird::IMessageMetadata* described = handle_->getOutputMetadata(st);
+        Handle described(handle_->getOutputMetadata(st));
         const unsigned count = described->getCount(st);
         bool coerce = false;
         for (unsigned i = 0; i < count; ++i)
             coerce = coerce || !isNativeType(described->getType(st, i));
         if (coerce) {
-            Firebird::IMetadataBuilder* builder = described->getBuilder(st);
+            Handle builder(described->getBuilder(st));
             for (unsigned i = 0; i < count; ++i) {
                 if (isNativeType(described->getType(st, i)))
                     continue;
@@ -205,11 +174,9 @@ void Statement::describeOutput() {
                 builder->setCharSet(st, i, static_cast<unsigned>(codec().charsetId()));
                 builder->setScale(st, i, 0);
             }
-            outputMeta_ = builder->getMetadata(st);
-            builder->release();
-            described->release();
+            outputMeta_ = Handle(builder->getMetadata(st));
         } else {
-            outputMeta_ = described;
+            outputMeta_ = std::move(described);
         }
         columns_.resize(count);
         for (unsigned i = 0; i < count; ++i) {
@@ -258,98 +225,86 @@ void Statement::setParameter(const QString& name, const ParamValue& value) {
 void Statement::execute(Transaction& transaction) {
     closeCursor();
     hasRow_ = false;
-    Firebird::IMessageMetadata* inMeta = nullptr;
+    Handle<Firebird::IMessageMetadata> inMeta;
     std::vector<char> input;
-    try {
-        invoke(codec(), [&](auto* st) {
-            const unsigned count = inputMeta_->getCount(st);
-            if (count == 0)
-                return;
-            Firebird::IMetadataBuilder* builder = inputMeta_->getBuilder(st);
-            try {
-                for (unsigned i = 0; i < count; ++i) {
-                    const ParamValue& value = positionalValues_[i];
-                    switch (value.kind()) {
-                    case ParamValue::Kind::Null:
-                        break; // sent as null with its described type
-                    case ParamValue::Kind::Integer:
-                        builder->setType(st, i, SQL_INT64);
-                        builder->setLength(st, i, sizeof(ISC_INT64));
-                        builder->setScale(st, i, 0);
-                        break;
-                    case ParamValue::Kind::Text:
-                        builder->setType(st, i, SQL_VARYING);
-                        builder->setLength(
-                            st, i, static_cast<unsigned>(std::max<qsizetype>(value.bytes().size(), 1)));
-                        builder->setCharSet(st, i, static_cast<unsigned>(codec().charsetId()));
-                        builder->setScale(st, i, 0);
-                        break;
-                    case ParamValue::Kind::Raw: {
-                        const ColumnInfo& type = value.rawType();
-                        builder->setType(st, i, type.type);
-                        builder->setSubType(st, i, type.subType);
-                        builder->setLength(
-                            st, i,
-                            type.type == SQL_VARYING
-                                ? static_cast<unsigned>(std::max<qsizetype>(value.bytes().size(), 1))
-                                : type.length);
-                        builder->setScale(st, i, type.scale);
-                        builder->setCharSet(st, i, type.charset);
-                        break;
-                    }
-                    }
-                }
-                inMeta = builder->getMetadata(st);
-            } catch (...) {
-                builder->release();
-                throw;
+    invoke(codec(), [&](auto* st) {
+        const unsigned count = inputMeta_->getCount(st);
+        if (count == 0)
+            return;
+        Handle builder(inputMeta_->getBuilder(st));
+        for (unsigned i = 0; i < count; ++i) {
+            const ParamValue& value = positionalValues_[i];
+            switch (value.kind()) {
+            case ParamValue::Kind::Null:
+                break; // sent as null with its described type
+            case ParamValue::Kind::Integer:
+                builder->setType(st, i, SQL_INT64);
+                builder->setLength(st, i, sizeof(ISC_INT64));
+                builder->setScale(st, i, 0);
+                break;
+            case ParamValue::Kind::Text:
+                builder->setType(st, i, SQL_VARYING);
+                builder->setLength(st, i,
+                                   static_cast<unsigned>(std::max<qsizetype>(value.bytes().size(), 1)));
+                builder->setCharSet(st, i, static_cast<unsigned>(codec().charsetId()));
+                builder->setScale(st, i, 0);
+                break;
+            case ParamValue::Kind::Raw: {
+                const ColumnInfo& type = value.rawType();
+                builder->setType(st, i, type.type);
+                builder->setSubType(st, i, type.subType);
+                builder->setLength(st, i,
+                                   type.type == SQL_VARYING
+                                       ? static_cast<unsigned>(std::max<qsizetype>(value.bytes().size(), 1))
+                                       : type.length);
+                builder->setScale(st, i, type.scale);
+                builder->setCharSet(st, i, type.charset);
+                break;
             }
-            builder->release();
-            input.assign(inMeta->getMessageLength(st), 0);
-            for (unsigned i = 0; i < count; ++i) {
-                const ParamValue& value = positionalValues_[i];
-                char* field = input.data() + inMeta->getOffset(st, i);
-                auto* nullFlag = reinterpret_cast<short*>(input.data() + inMeta->getNullOffset(st, i));
-                *nullFlag = value.kind() == ParamValue::Kind::Null ? -1 : 0;
-                switch (value.kind()) {
-                case ParamValue::Kind::Null:
-                    break;
-                case ParamValue::Kind::Integer: {
-                    const ISC_INT64 v = value.integerValue();
-                    std::memcpy(field, &v, sizeof v);
-                    break;
-                }
-                case ParamValue::Kind::Text:
-                case ParamValue::Kind::Raw:
-                    if (inMeta->getType(st, i) == SQL_VARYING) {
-                        const auto length = static_cast<ISC_USHORT>(value.bytes().size());
-                        std::memcpy(field, &length, sizeof length);
-                        std::memcpy(field + sizeof length, value.bytes().constData(), length);
-                    } else {
-                        std::memcpy(field, value.bytes().constData(),
-                                    std::min<size_t>(static_cast<size_t>(value.bytes().size()),
-                                                     inMeta->getLength(st, i)));
-                    }
-                    break;
-                }
             }
-        });
-        invoke(codec(), [&](auto* st) {
-            if (isSelect_) {
-                cursor_ = handle_->openCursor(st, transaction.handle(), inMeta,
-                                              input.empty() ? nullptr : input.data(), outputMeta_, 0);
-            } else {
-                const bool hasOutput = !columns_.empty();
-                handle_->execute(st, transaction.handle(), inMeta, input.empty() ? nullptr : input.data(),
-                                 hasOutput ? outputMeta_ : nullptr, hasOutput ? row_.data() : nullptr);
-                hasRow_ = hasOutput;
+        }
+        inMeta = Handle(builder->getMetadata(st));
+        input.assign(inMeta->getMessageLength(st), 0);
+        for (unsigned i = 0; i < count; ++i) {
+            const ParamValue& value = positionalValues_[i];
+            char* field = input.data() + inMeta->getOffset(st, i);
+            auto* nullFlag = reinterpret_cast<short*>(input.data() + inMeta->getNullOffset(st, i));
+            *nullFlag = value.kind() == ParamValue::Kind::Null ? -1 : 0;
+            switch (value.kind()) {
+            case ParamValue::Kind::Null:
+                break;
+            case ParamValue::Kind::Integer: {
+                const ISC_INT64 v = value.integerValue();
+                std::memcpy(field, &v, sizeof v);
+                break;
             }
-        });
-    } catch (...) {
-        release(inMeta);
-        throw;
-    }
-    release(inMeta);
+            case ParamValue::Kind::Text:
+            case ParamValue::Kind::Raw:
+                if (inMeta->getType(st, i) == SQL_VARYING) {
+                    const auto length = static_cast<ISC_USHORT>(value.bytes().size());
+                    std::memcpy(field, &length, sizeof length);
+                    std::memcpy(field + sizeof length, value.bytes().constData(), length);
+                } else {
+                    std::memcpy(field, value.bytes().constData(),
+                                std::min<size_t>(static_cast<size_t>(value.bytes().size()),
+                                                 inMeta->getLength(st, i)));
+                }
+                break;
+            }
+        }
+    });
+    invoke(codec(), [&](auto* st) {
+        if (isSelect_) {
+            cursor_ =
+                Handle(handle_->openCursor(st, transaction.handle(), inMeta.get(),
+                                           input.empty() ? nullptr : input.data(), outputMeta_.get(), 0));
+        } else {
+            const bool hasOutput = !columns_.empty();
+            handle_->execute(st, transaction.handle(), inMeta.get(), input.empty() ? nullptr : input.data(),
+                             hasOutput ? outputMeta_.get() : nullptr, hasOutput ? row_.data() : nullptr);
+            hasRow_ = hasOutput;
+        }
+    });
 }
 
 bool Statement::fetch() {
@@ -363,7 +318,7 @@ bool Statement::fetch() {
     } catch (...) {
         // A cursor whose fetch failed is not closed again (the client library aborts on that);
         // dropping the reference frees it.
-        std::exchange(cursor_, nullptr)->release();
+        cursor_.abandon();
         hasRow_ = false;
         throw;
     }
@@ -374,13 +329,7 @@ bool Statement::fetch() {
 }
 
 void Statement::closeCursor() {
-    if (!cursor_)
-        return;
-    Firebird::IResultSet* cursor = std::exchange(cursor_, nullptr);
-    QuietStatus st;
-    cursor->close(&st);
-    if (st.failed())
-        cursor->release();
+    cursor_.reset();
 }
 
 int Statement::columnIndex(const QString& name) const {

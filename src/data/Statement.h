@@ -1,7 +1,8 @@
 #pragma once
 
-#include "Attachment.h"
 #include "FieldValue.h"
+#include "Handle.h"
+#include "Transaction.h"
 
 #include <QByteArray>
 #include <QString>
@@ -9,12 +10,6 @@
 
 #include <memory>
 #include <vector>
-
-namespace Firebird {
-class IStatement;
-class IResultSet;
-class IMessageMetadata;
-} // namespace Firebird
 
 namespace fb {
 
@@ -52,7 +47,6 @@ private:
 class Statement {
 public:
     Statement(Transaction& transaction, const QString& sql);
-    ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -70,7 +64,7 @@ public:
     // Next row of the open cursor; false at the end (the cursor is then closed).
     bool fetch();
     void closeCursor();
-    bool cursorOpen() const { return cursor_ != nullptr; }
+    bool cursorOpen() const { return static_cast<bool>(cursor_); }
     bool hasRow() const { return hasRow_; }
 
     int columnCount() const { return static_cast<int>(columns_.size()); }
@@ -87,10 +81,11 @@ private:
     void describeOutput();
 
     Attachment& attachment_;
-    Firebird::IStatement* handle_ = nullptr;
-    Firebird::IResultSet* cursor_ = nullptr;
-    Firebird::IMessageMetadata* inputMeta_ = nullptr;
-    Firebird::IMessageMetadata* outputMeta_ = nullptr;
+    // In this order, so that the cursor goes first and the statement last.
+    detail::Handle<Firebird::IStatement> handle_;
+    detail::Handle<Firebird::IMessageMetadata> inputMeta_;
+    detail::Handle<Firebird::IMessageMetadata> outputMeta_;
+    detail::Handle<Firebird::IResultSet> cursor_;
     bool isSelect_ = false;
     bool hasRow_ = false;
     QStringList positionalNames_;              // name of each "?" in order

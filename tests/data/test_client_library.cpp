@@ -43,20 +43,28 @@ void ClientLibraryTest::candidates_data() {
     QTest::addColumn<QString>("override");
     QTest::addColumn<QStringList>("expected");
 #ifdef _WIN32
-    QTest::newRow("usual names") << "" << "" << QStringList{"gds32.dll", "fbclient.dll"};
-    QTest::newRow("installation first")
-        << "C:/Firebird" << ""
-        << QStringList{"C:/Firebird/gds32.dll", "C:/Firebird/fbclient.dll", "C:/Firebird/bin/gds32.dll",
-                       "C:/Firebird/bin/fbclient.dll", "gds32.dll", "fbclient.dll"};
+    QTest::newRow("usual names") << ""
+                                 << "" << QStringList{"gds32.dll", "fbclient.dll"};
+    QTest::newRow("installation first") << "C:/Firebird"
+                                        << ""
+                                        << QStringList{"C:/Firebird/gds32.dll",
+                                                       "C:/Firebird/fbclient.dll",
+                                                       "C:/Firebird/bin/gds32.dll",
+                                                       "C:/Firebird/bin/fbclient.dll",
+                                                       "gds32.dll",
+                                                       "fbclient.dll"};
 #else
-    QTest::newRow("usual names") << "" << "" << QStringList{"libfbclient.so.2", "libfbclient.so"};
+    QTest::newRow("usual names") << ""
+                                 << "" << QStringList{"libfbclient.so.2", "libfbclient.so"};
     QTest::newRow("installation first")
-        << "/opt/firebird/" << ""
+        << "/opt/firebird/"
+        << ""
         << QStringList{"/opt/firebird/lib/libfbclient.so.2", "/opt/firebird/lib/libfbclient.so",
                        "libfbclient.so.2", "libfbclient.so"};
 #endif
-    QTest::newRow("named file alone") << "/opt/firebird" << "/srv/fb/libfbclient.so.3.0.11"
-                                      << QStringList{"/srv/fb/libfbclient.so.3.0.11"};
+    QTest::newRow("named file alone")
+        << "/opt/firebird"
+        << "/srv/fb/libfbclient.so.3.0.11" << QStringList{"/srv/fb/libfbclient.so.3.0.11"};
 }
 
 void ClientLibraryTest::candidates() {
@@ -104,7 +112,8 @@ void ClientLibraryTest::programsStartWithoutDatabase() {
     monitor::MonitorParts monitorParts;
     app::ProgramParts& parts = monitor ? static_cast<app::ProgramParts&>(monitorParts) : consoleParts;
     parts.formCreated(window);
-    app::createAndConnect(window, parts, testdb::settingsFor(QStringLiteral("127.0.0.1:/nowhere/Tarvel.FDB")));
+    app::createAndConnect(window, parts,
+                          testdb::settingsFor(QStringLiteral("127.0.0.1:/nowhere/Tarvel.FDB")));
     QVERIFY(!window.DM);
     QCOMPARE(window.statusText(2), QStringLiteral("Not Connected to DB"));
     QCOMPARE(window.statusText(1), QString());

@@ -2,6 +2,7 @@
 
 #include "DataModule.h"
 #include "DbError.h"
+#include "ParameterBuffers.h"
 #include "Statement.h"
 #include "TestDb.h"
 
@@ -58,6 +59,9 @@ private slots:
     void commitRetainingKeepsTransactionAndDatasets();
     void rollbackRetainingUndoesOnlySinceLastCommit();
     void prepareNeedsActiveTransaction();
+    void onlyAnExplicitCommitCommits();
+    void dataModuleCommitsAtExit();
+    void failedMonitorSetUpCommits();
 
     void errorTextForm();
     void procedureExceptionKeepsCyrillic();
@@ -306,6 +310,71 @@ void DataLayerTest::prepareNeedsActiveTransaction() {
     dm.IBT.StartTransaction();
     dm.IBSQL.Prepare();
     QVERIFY_THROWS_EXCEPTION(DbError, dm.IBT.StartTransaction()); // already active
+}
+
+void DataLayerTest::onlyAnExplicitCommitCommits() {
+    db_->exec(QStringLiteral("delete from T"));
+    OtherConnection other(*db_);
+    try {
+        Transaction tr(*other.attachment, testdb::readCommittedTpb());
+        other.run(tr, QStringLiteral("insert into T (ID) values (1)"));
+        throw std::runtime_error("leaves the scope");
+    } catch (const std::runtime_error&) {
+    }
+    {
+        Transaction tr(*other.attachment, testdb::readCommittedTpb());
+        other.run(tr, QStringLiteral("insert into T (ID) values (2)"));
+    }
+    {
+        TIBDatabase database;
+        database.Params = {QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=plumdrake"),
+                           QStringLiteral("lc_ctype=WIN1251")};
+        database.DatabaseName = db_->connectionName();
+        database.Open();
+        TIBTransaction transaction(database);
+        transaction.Params = readCommittedParams();
+        transaction.StartTransaction();
+        TIBSQL sql(database, transaction);
+        sql.setSQL(QStringLiteral("insert into T (ID) values (3)"));
+        sql.ExecQuery();
+    }
+    {
+        Transaction tr(*other.attachment, testdb::readCommittedTpb());
+        other.run(tr, QStringLiteral("insert into T (ID) values (4)"));
+        tr.commit();
+    }
+    QCOMPARE(db_->queryString(QStringLiteral("select cast(list(ID) as varchar(20)) from T")),
+             QStringLiteral("4"));
+}
+
+void DataLayerTest::dataModuleCommitsAtExit() {
+    db_->exec(QStringLiteral("delete from T"));
+    {
+        RecordingWindow window;
+        TDM dm(ProgramKind::Console, window, testdb::settingsFor(db_->connectionName()));
+        dm.IBD.Open();
+        dm.IBSQL.setSQL(QStringLiteral("insert into T (ID) values (7)"));
+        dm.IBSQL.ExecQuery(); // no commit-retaining
+        QCOMPARE(db_->queryInt(QStringLiteral("select count(*) from T")), 0);
+    }
+    QCOMPARE(db_->queryInt(QStringLiteral("select count(*) from T where ID = 7")), 1);
+}
+
+void DataLayerTest::failedMonitorSetUpCommits() {
+    // The firm read goes through a procedure that writes a mark in IBT; the log is missing, so
+    // the set-up fails after it, and the module's end commits the mark.
+    TestDatabase db(QStringLiteral("monitor_commits"));
+    db.exec(QStringList{
+        QStringLiteral("create table MARKS (N integer)"),
+        QStringLiteral("create procedure FIRMA_ROWS returns (ID integer, NAME varchar(10), GRAD varchar(10)) "
+                       "as begin insert into MARKS values (1); ID = 12; suspend; end"),
+        QStringLiteral("create view FIRMA as select ID, NAME, GRAD from FIRMA_ROWS"),
+    });
+    RecordingWindow window;
+    QVERIFY_THROWS_EXCEPTION(DbError,
+                             TDM(ProgramKind::Monitor, window, testdb::settingsFor(db.connectionName())));
+    QVERIFY(window.connected);
+    QCOMPARE(db.queryInt(QStringLiteral("select count(*) from MARKS")), 1);
 }
 
 void DataLayerTest::errorTextForm() {
