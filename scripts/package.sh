@@ -32,9 +32,8 @@ cmake -S "$root" -B "$release" "${config[@]}" >/dev/null
 cmake --build "$release" -j"$(nproc 2>/dev/null || echo 2)" --target Corvane Vantrel
 
 arch=$(dpkg --print-architecture)
-# The changelog's date and the files' times (dpkg-deb clamps them to SOURCE_DATE_EPOCH):
-# those of the sources' last commit, so that a rebuild of the same sources gives the same
-# packages.
+# The changelog's date and the files' times: those of the sources' last commit, so that a
+# rebuild of the same sources gives the same packages.
 if [[ -z ${SOURCE_DATE_EPOCH:-} ]]; then
   SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)
 fi
@@ -99,6 +98,7 @@ stage_package() {
 
   find "$pkgroot" -type d -exec chmod 0755 {} +
   chmod -R go-w "$pkgroot"
+  find "$pkgroot" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 }
 
 # finish_package NAME ARCH RELATIONS: writes the control data and builds the package.
