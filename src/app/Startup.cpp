@@ -86,6 +86,11 @@ void createAndConnect(TMainF& window, ProgramParts& parts, const fb::ConnectionS
 int runProgram(const ProgramInfo& info, ProgramParts& parts, int argc, char** argv) {
     QApplication application(argc, argv);
     applyProcessSettings(info.title);
+#ifdef Q_OS_UNIX
+    // A file-size limit then fails the write (EFBIG, shown to the operator) instead of
+    // killing the program in the middle of a backup.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
 
     QtMessageBoxes boxes;
     TMainF window(info, boxes);
