@@ -14,7 +14,6 @@
 #include "Startup.h"
 #include "TestDb.h"
 
-#include "FbClient.h"
 #include "Statement.h"
 
 #include <QApplication>

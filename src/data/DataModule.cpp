@@ -2,6 +2,7 @@
 
 #include "ClientLibrary.h"
 #include "ParameterBuffers.h"
+#include "WholeTableRead.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -61,8 +62,7 @@ TDM::TDM(ProgramKind kind, MainWindowLink& window, ConnectionSettings settings)
     } catch (...) {
     }
     try {
-        IBEuroLog.Open();
-        IBEuroLog.FetchAll();
+        readWholeTable(IBEuroLog, IBT);
     } catch (...) {
         // The module is destroyed as at exit: its work is committed.
         shutDown();

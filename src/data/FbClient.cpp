@@ -39,7 +39,14 @@ QString statusText(const ISC_STATUS* vector, const TextCodec& codec) {
 void raise(const Firebird::FbException& e, const TextCodec& codec) {
     const ISC_STATUS* vector = e.getStatus()->getErrors();
     const long code = (vector[0] == isc_arg_gds) ? static_cast<long>(vector[1]) : 0;
-    throw DbError(statusText(vector, codec), code);
+    std::vector<long> codes;
+    for (const ISC_STATUS* item = vector; *item != isc_arg_end; item += 2) {
+        if (*item == isc_arg_gds)
+            codes.push_back(static_cast<long>(item[1]));
+        else if (*item == isc_arg_cstring)
+            ++item; // length, then the pointer
+    }
+    throw DbError(statusText(vector, codec), code, std::move(codes));
 }
 
 } // namespace fb::detail

@@ -1,5 +1,7 @@
 #include "MonitorParts.h"
 
+#include "WholeTableRead.h"
+
 #include <QCoreApplication>
 #include <QVBoxLayout>
 
@@ -30,22 +32,27 @@ void MonitorParts::dataModuleCreated(app::TMainF& window) {
 }
 
 void MonitorParts::аTimerTimer() {
-    if (window_ && window_->bConnected2DB && window_->DM) {
-        fb::TIBDataSet& log = window_->DM->IBEuroLog;
-        try {
-            log.Close();
-            // A new text: the statement is prepared anew on every open.
-            log.setSelectSQL(fb::TDM::kLogSelectOrdered);
-            log.Open();
-            log.FetchAll();
-        } catch (...) {
-            // A half-read log would look complete: show none of it until a tick succeeds.
-            try {
-                log.Close();
-            } catch (...) {
-            }
+    try {
+        if (window_ && window_->bConnected2DB && window_->DM) {
+            fb::TDM& dm = *window_->DM;
+            cxGrid1->refresh([&dm] {
+                try {
+                    dm.IBEuroLog.Close();
+                    // A new text: the statement is prepared anew on every open.
+                    dm.IBEuroLog.setSelectSQL(fb::TDM::kLogSelectOrdered);
+                    fb::readWholeTable(dm.IBEuroLog, dm.IBT);
+                } catch (...) {
+                    // A half-read log would look complete: show none of it until a tick succeeds.
+                    try {
+                        dm.IBEuroLog.Close();
+                    } catch (...) {
+                    }
+                }
+            });
+            rowsDump_.write(*cxGrid1);
         }
-        rowsDump_.write(*cxGrid1);
+    } catch (...) {
+        // Nothing of a refresh reaches the operator; the next tick tries again.
     }
     if (window_)
         window_->processPendingEvents(); // a modal box due meanwhile waits for the event loop

@@ -4,8 +4,12 @@
 #include "TestDb.h"
 
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTest>
+
+#include <algorithm>
 
 namespace monitortest {
 
@@ -16,17 +20,60 @@ Monitor::Monitor(const QString& databaseName, bool show)
     app::createAndConnect(window, parts, testdb::settingsFor(databaseName));
     if (show) {
         window.show();
-        settle();
+        if (QTest::qWaitForWindowExposed(&window))
+            settle();
     }
 }
 
 Monitor::~Monitor() = default;
 
 void Monitor::settle() {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents();
-        QTest::qWait(10);
-    }
+    const QTableView* view = grid().view();
+    const bool settled = QTest::qWaitFor(
+        [&] {
+            QCoreApplication::sendPostedEvents();
+            int columns = 0;
+            for (int column = 0; column < view->model()->columnCount(); ++column)
+                columns += view->columnWidth(column);
+            // Scroll ranges follow the geometry through a deferred layout of their own.
+            const bool rangesFollow =
+                view->horizontalScrollBar()->maximum() ==
+                    std::max(0, view->horizontalHeader()->length() - view->viewport()->width()) &&
+                view->verticalScrollBar()->maximum() ==
+                    std::max(0, view->verticalHeader()->length() - view->viewport()->height());
+            return !grid().view()->fitPending() && columns == view->viewport()->width() && rangesFollow;
+        },
+        5000);
+    if (!settled)
+        qWarning("the monitor's window did not settle");
+}
+
+void Monitor::showAt(int width, int height) {
+    window.showNormal();
+    window.resize(width, height);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitFor([&] { return window.size() == QSize(width, height); }, 5000));
+    settle();
+}
+
+QString insertLine(const QString& text) {
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QStringLiteral("insert into EURO_LOG (LOG_MSG) values ('%1')").arg(quoted);
+}
+
+QString words(int length, int seed) {
+    static const QStringList kWords = {QStringLiteral("превалутиране"),
+                                       QStringLiteral("сума"),
+                                       QStringLiteral("фактура"),
+                                       QStringLiteral("таблица"),
+                                       QStringLiteral("лева"),
+                                       QStringLiteral("евро"),
+                                       QStringLiteral("ред")};
+    QString text;
+    for (int i = seed; text.size() < length; ++i)
+        text += kWords[i % kWords.size()] + QLatin1Char(' ');
+    return text.left(length);
 }
 
 QList<qint64> Monitor::ids() const {

@@ -55,9 +55,16 @@ struct Monitor {
     QList<qint64> ids() const;
     QString footer() const { return grid().footer()->cellText(0); }
     void tick() { parts.аTimerTimer(); }
-    // Lets geometry changes and deferred layout work run to the end.
+    // Waits until geometry changes and the deferred fitting of rows have run.
     void settle();
+    // Shows the window at this size and waits for it to settle.
+    void showAt(int width, int height);
 };
+
+// An insert of one line through the table's trigger (LOG_ID and LOG_TS from it).
+QString insertLine(const QString& text);
+// Words of Bulgarian text, `length` characters long.
+QString words(int length, int seed = 0);
 
 using testdb::execOn;
 inline void createDatabaseOn(const QString& name) {

@@ -9,34 +9,15 @@
 #include <QScrollBar>
 #include <QtTest>
 
+using monitortest::insertLine;
 using monitortest::Monitor;
+using monitortest::words;
 using testdb::TestDatabase;
 
 namespace {
 
 const QString kBareSchemaLog = QStringLiteral(
     "create table EURO_LOG (LOG_ID integer not null primary key, LOG_MSG varchar(4000), LOG_TS timestamp)");
-
-QString insertLine(const QString& text) {
-    QString quoted = text;
-    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QStringLiteral("insert into EURO_LOG (LOG_MSG) values ('%1')").arg(quoted);
-}
-
-// Words of Bulgarian text, `length` characters long.
-QString words(int length, int seed = 0) {
-    static const QStringList kWords = {QStringLiteral("превалутиране"),
-                                       QStringLiteral("сума"),
-                                       QStringLiteral("фактура"),
-                                       QStringLiteral("таблица"),
-                                       QStringLiteral("лева"),
-                                       QStringLiteral("евро"),
-                                       QStringLiteral("ред")};
-    QString text;
-    for (int i = seed; text.size() < length; ++i)
-        text += kWords[i % kWords.size()] + QLatin1Char(' ');
-    return text.left(length);
-}
 
 } // namespace
 
@@ -48,8 +29,6 @@ private slots:
     void newestFirstBeforeTheFirstTick();
     void committedLinesAppearAtTheNextTickUncommittedNever();
     void emptiedTableEmptiesTheGrid();
-    void textWithNoPlaceInWin1251_data();
-    void textWithNoPlaceInWin1251();
     void longMessageWrappedWholeOnlyVisibleRowsMeasured();
     void sortByHeaderSurvivesRefresh();
     void filterSurvivesRefresh();
@@ -177,52 +156,6 @@ void MonitorGridTest::emptiedTableEmptiesTheGrid() {
     QCOMPARE(m.footer(), QStringLiteral("0"));
 }
 
-void MonitorGridTest::textWithNoPlaceInWin1251_data() {
-    QTest::addColumn<QString>("charset");
-    QTest::addColumn<bool>("shown");
-    // The programs' WIN1251 column refuses such text at the writer, so it reaches the log only
-    // through a column of another character set. NONE (older databases) hands the writer's
-    // UTF-8 bytes over as they are: shown, odd bytes as the replacement mark.
-    QTest::newRow("NONE") << QStringLiteral("NONE") << true;
-    // UTF8: the server refuses to send the line to a WIN1251 connection at all; the refresh
-    // fails quietly, and the grid is back once the line is gone.
-    QTest::newRow("UTF8") << QStringLiteral("UTF8") << false;
-}
-
-void MonitorGridTest::textWithNoPlaceInWin1251() {
-    QFETCH(QString, charset);
-    QFETCH(bool, shown);
-    TestDatabase db(QStringLiteral("monitor_charset_") + charset);
-    db.exec({QStringLiteral("create table FIRMA (ID integer, NAME varchar(100), GRAD varchar(50))"),
-             QStringLiteral("insert into FIRMA values (4711, 'Нотариус', 'Пловдив')"),
-             QStringLiteral("create table EURO_LOG (LOG_ID integer not null primary key, "
-                            "LOG_MSG varchar(4000) character set %1, LOG_TS timestamp)")
-                 .arg(charset),
-             QStringLiteral("insert into EURO_LOG values (1, 'ред', current_timestamp)")});
-    Monitor m(db.connectionName());
-    QCOMPARE(m.rows(), 1);
-    const QString text = QStringLiteral("Грешка 😀 日本");
-    monitortest::execOn(
-        db.connectionName(),
-        {QStringLiteral("insert into EURO_LOG values (2, '%1', current_timestamp)").arg(text)},
-        QStringLiteral("UTF8"));
-    m.tick();
-    if (shown) {
-        QCOMPARE(m.ids(), (QList<qint64>{2, 1}));
-        QString expected = QStringDecoder("windows-1251").decode(text.toUtf8());
-        expected.replace(QChar(0x98), QChar::ReplacementCharacter);
-        QCOMPARE(m.grid().text(0, QStringLiteral("LOG_MSG")), expected);
-        QVERIFY(expected.contains(QChar::ReplacementCharacter));
-    } else {
-        QCOMPARE(m.rows(), 0);
-        db.exec(QStringLiteral("delete from EURO_LOG where LOG_ID = 2"));
-        m.tick();
-        QCOMPARE(m.ids(), QList<qint64>{1});
-    }
-    m.grid().view()->viewport()->repaint(); // drawing it must not fail either
-    QVERIFY(m.boxes.shown.isEmpty());
-}
-
 void MonitorGridTest::longMessageWrappedWholeOnlyVisibleRowsMeasured() {
     TestDatabase db(QStringLiteral("monitor_long"));
     db.createNotarySchema();
@@ -233,9 +166,7 @@ void MonitorGridTest::longMessageWrappedWholeOnlyVisibleRowsMeasured() {
     lines << insertLine(longText);
     db.exec(lines);
     Monitor m(db.connectionName());
-    m.window.showNormal();
-    m.window.resize(900, 700);
-    m.settle();
+    m.showAt(900, 700);
     m.tick();
     m.settle();
 
@@ -308,12 +239,12 @@ void MonitorGridTest::filterSurvivesRefresh() {
         QTest::sendKeyEvent(QTest::Click, m.grid().filterEdit(), Qt::Key(c.unicode()), QString(c),
                             Qt::NoModifier);
     QCOMPARE(m.ids(), (QList<qint64>{3, 1}));
-    QCOMPARE(m.footer(), QStringLiteral("2"));
+    QCOMPARE(m.footer(), QStringLiteral("2 от 3")); // a filtered log shows what it leaves out
 
     db.exec({insertLine(QStringLiteral("Таблица FEES: край")), insertLine(QStringLiteral("Готово"))});
     m.tick();
     QCOMPARE(m.ids(), (QList<qint64>{4, 3, 1}));
-    QCOMPARE(m.footer(), QStringLiteral("3"));
+    QCOMPARE(m.footer(), QStringLiteral("3 от 5"));
 
     m.grid().filterEdit()->clear();
     QCOMPARE(m.rows(), 5);
@@ -365,9 +296,7 @@ void MonitorGridTest::columnsShareTheWidth() {
         lines << insertLine(words(120, i)); // enough for a vertical scroll bar
     db.exec(lines);
     Monitor m(db.connectionName());
-    m.window.showNormal();
-    m.window.resize(windowWidth, 500);
-    m.settle();
+    m.showAt(windowWidth, 500);
 
     QTableView* view = m.grid().view();
     const int available = view->viewport()->width();
@@ -384,8 +313,7 @@ void MonitorGridTest::columnsShareTheWidth() {
     view->horizontalHeader()->resizeSection(0, widths[0] + 40);
     QCOMPARE(view->columnWidth(0) + view->columnWidth(1) + view->columnWidth(2), available);
     QCOMPARE(view->columnWidth(2), widths[2]);
-    m.window.resize(windowWidth + 200, 500);
-    m.settle();
+    m.showAt(windowWidth + 200, 500);
     QCOMPARE(view->columnWidth(0) + view->columnWidth(1) + view->columnWidth(2), view->viewport()->width());
     QVERIFY(view->columnWidth(0) > widths[0] + 40);
     QCOMPARE(view->horizontalScrollBar()->maximum(), 0);

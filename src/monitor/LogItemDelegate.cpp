@@ -1,0 +1,72 @@
+#include "LogItemDelegate.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QStyle>
+
+#include <algorithm>
+#include <cmath>
+
+namespace monitor {
+
+const QStaticText& LogItemDelegate::layout(const QString& text, int width, Qt::Alignment alignment,
+                                           const QFont& font) const {
+    const size_t key = qHashMulti(0, text, width, int(alignment), font.key());
+    auto found = layouts_.find(key);
+    if (found != layouts_.end())
+        return *found;
+    if (layouts_.size() > 4000)
+        layouts_.clear();
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
+    lines.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    lines.replace(QLatin1Char('\r'), QChar::LineSeparator);
+    QStaticText laidOut(lines);
+    laidOut.setTextFormat(Qt::PlainText);
+    laidOut.setTextWidth(std::max(1, width));
+    QTextOption textOption(alignment & Qt::AlignHorizontal_Mask);
+    textOption.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    laidOut.setTextOption(textOption);
+    laidOut.setPerformanceHint(QStaticText::AggressiveCaching);
+    laidOut.prepare(QTransform(), font);
+    return *layouts_.insert(key, laidOut);
+}
+
+void LogItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) const {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QString text = opt.text;
+    opt.text.clear();
+    const QWidget* widget = opt.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget); // background, selection, focus
+    if (text.isEmpty())
+        return;
+    const QRect area =
+        opt.rect.adjusted(kHorizontalMargin, kVerticalMargin, -kHorizontalMargin, -kVerticalMargin);
+    const QStaticText& laidOut = layout(text, area.width(), opt.displayAlignment, opt.font);
+    const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                       : (opt.state & QStyle::State_Active) ? QPalette::Normal
+                                                                            : QPalette::Inactive;
+    painter->save();
+    painter->setClipRect(opt.rect);
+    painter->setFont(opt.font);
+    painter->setPen(opt.palette.color(group, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText
+                                                                                  : QPalette::Text));
+    painter->drawStaticText(area.topLeft(), laidOut);
+    painter->restore();
+}
+
+QSize LogItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const int width = opt.rect.width() > 0 ? opt.rect.width() - 2 * kHorizontalMargin
+                                           : opt.fontMetrics.horizontalAdvance(opt.text);
+    const QSizeF text = opt.text.isEmpty() ? QSizeF(0, opt.fontMetrics.height())
+                                           : layout(opt.text, width, opt.displayAlignment, opt.font).size();
+    return {static_cast<int>(std::ceil(text.width())) + 2 * kHorizontalMargin,
+            static_cast<int>(std::ceil(text.height())) + 2 * kVerticalMargin};
+}
+
+} // namespace monitor

@@ -1,0 +1,270 @@
+#include "LogTableView.h"
+
+#include "LogItemDelegate.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QResizeEvent>
+#include <QScopedValueRollback>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace monitor {
+
+namespace {
+constexpr int kMinimumColumnWidth = 16;
+// Heights remembered at most; past that they are measured again as the rows come into view.
+constexpr qsizetype kMostKnownHeights = 4000;
+} // namespace
+
+LogTableView::LogTableView(QWidget* parent) : QTableView(parent) {
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setWordWrap(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // A wrapped message may be taller than the window: scroll through it, not past it.
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setCornerButtonEnabled(false);
+    setItemDelegate(new LogItemDelegate(this));
+
+    QHeaderView* columns = horizontalHeader();
+    columns->setSectionsMovable(true);
+    columns->setSectionsClickable(true);
+    columns->setSortIndicatorShown(true);
+    columns->setStretchLastSection(false);
+    columns->setHighlightSections(false);
+    columns->setMinimumSectionSize(kMinimumColumnWidth);
+    columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    connect(columns, &QHeaderView::sectionResized, this, &LogTableView::columnResized);
+
+    QHeaderView* rows = verticalHeader();
+    rows->hide();
+    rows->setMinimumSectionSize(1);
+    rows->setDefaultSectionSize(fontMetrics().height() + 6);
+}
+
+void LogTableView::setLogModel(LogTableModel* model) {
+    model_ = model;
+    setModel(model);
+}
+
+void LogTableView::setColumnWeights(const std::vector<double>& weights) {
+    weights_ = weights;
+    applyColumnWidths();
+}
+
+void LogTableView::applyColumnWidths() {
+    QHeaderView* header = horizontalHeader();
+    const int count = header->count();
+    if (count == 0 || static_cast<int>(weights_.size()) < count)
+        return;
+    const int available = viewport()->width();
+    double sum = 0;
+    for (int i = 0; i < count; ++i)
+        sum += weights_[static_cast<size_t>(i)];
+    if (available <= 0 || sum <= 0)
+        return;
+    // Round each share and give what rounding left over to the rightmost column, so the
+    // columns fill the width exactly.
+    std::vector<int> widths(static_cast<size_t>(count));
+    int used = 0;
+    for (int i = 0; i < count; ++i) {
+        widths[static_cast<size_t>(i)] =
+            std::max(kMinimumColumnWidth,
+                     static_cast<int>(std::floor(available * weights_[static_cast<size_t>(i)] / sum)));
+        used += widths[static_cast<size_t>(i)];
+    }
+    const int last = header->logicalIndex(count - 1);
+    widths[static_cast<size_t>(last)] =
+        std::max(kMinimumColumnWidth, widths[static_cast<size_t>(last)] + available - used);
+    bool changed = false;
+    {
+        QScopedValueRollback guard(settingWidths_, true);
+        for (int i = 0; i < count; ++i) {
+            if (header->sectionSize(i) != widths[static_cast<size_t>(i)]) {
+                header->resizeSection(i, widths[static_cast<size_t>(i)]);
+                changed = true;
+            }
+        }
+    }
+    if (changed) {
+        forgetMeasurements();
+        scheduleFit();
+    }
+}
+
+void LogTableView::columnResized(int logicalIndex, int oldSize, int newSize) {
+    Q_UNUSED(oldSize);
+    if (settingWidths_)
+        return;
+    // The user dragged a column edge: the nearest columns to its right (to its left, for the
+    // last one) give or take the difference, and the new widths become the shares from now on.
+    QHeaderView* header = horizontalHeader();
+    const int count = header->count();
+    const int available = viewport()->width();
+    if (count < 2 || available <= 0)
+        return;
+    const int visual = header->visualIndex(logicalIndex);
+    std::vector<int> neighbours; // nearest first
+    for (int v = visual + 1; v < count; ++v)
+        neighbours.push_back(header->logicalIndex(v));
+    if (neighbours.empty())
+        for (int v = visual - 1; v >= 0; --v)
+            neighbours.push_back(header->logicalIndex(v));
+    int othersWidth = 0;
+    for (int v = 0; v < count; ++v)
+        if (header->logicalIndex(v) != logicalIndex)
+            othersWidth += header->sectionSize(header->logicalIndex(v));
+    int neighboursWidth = 0;
+    for (int logical : neighbours)
+        neighboursWidth += header->sectionSize(logical);
+    const int room = available - (othersWidth - neighboursWidth); // own width plus neighbours
+    const int own =
+        std::clamp(newSize, kMinimumColumnWidth,
+                   std::max(kMinimumColumnWidth, room - kMinimumColumnWidth * int(neighbours.size())));
+    int excess = own + neighboursWidth - room; // what the neighbours must give up (< 0: take)
+    {
+        QScopedValueRollback guard(settingWidths_, true);
+        if (own != newSize)
+            header->resizeSection(logicalIndex, own);
+        for (int logical : neighbours) {
+            if (excess == 0)
+                break;
+            const int width = header->sectionSize(logical);
+            const int next = std::max(kMinimumColumnWidth, width - excess);
+            excess -= width - next;
+            header->resizeSection(logical, next);
+        }
+    }
+    for (int i = 0; i < count; ++i)
+        weights_[static_cast<size_t>(i)] = header->sectionSize(i);
+    forgetMeasurements();
+    scheduleFit();
+}
+
+void LogTableView::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    applyColumnWidths();
+    scheduleFit();
+}
+
+void LogTableView::changeEvent(QEvent* event) {
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+        forgetMeasurements();
+        scheduleFit();
+    }
+}
+
+void LogTableView::scrollContentsBy(int dx, int dy) {
+    QTableView::scrollContentsBy(dx, dy);
+    if (dy != 0)
+        fitVisibleRows();
+}
+
+void LogTableView::keyPressEvent(QKeyEvent* event) {
+    if (event == QKeySequence::Copy) {
+        emit copyRequested();
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void LogTableView::scheduleFit() {
+    if (fitPending_)
+        return;
+    fitPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        fitPending_ = false;
+        fitVisibleRows();
+    });
+}
+
+size_t LogTableView::textHash(int row) const {
+    size_t hash = 0;
+    for (int column = 0; column < model_->columnCount(); ++column)
+        hash = qHashMulti(hash, model_->index(row, column).data().toString());
+    return hash;
+}
+
+void LogTableView::resizeRow(int row, int height) {
+    QHeaderView* header = verticalHeader();
+    if (header->sectionSize(row) != height)
+        header->resizeSection(row, height);
+    if (height != header->defaultSectionSize())
+        measuredRows_.insert(row);
+}
+
+void LogTableView::fitVisibleRows() {
+    if (fitting_ || !model_)
+        return;
+    const int rows = model_->rowCount();
+    int row = rows > 0 ? rowAt(0) : -1;
+    if (row < 0)
+        return;
+    QScopedValueRollback guard(fitting_, true);
+    const int minimum = verticalHeader()->defaultSectionSize();
+    const int bottom = viewport()->height();
+    int y = rowViewportPosition(row);
+    if (knownHeights_.size() > kMostKnownHeights)
+        knownHeights_.clear();
+    while (row < rows && y < bottom) {
+        const qint64 key = model_->key(row);
+        const size_t hash = textHash(row);
+        auto known = knownHeights_.find(key);
+        if (known == knownHeights_.end() || known->textHash != hash)
+            known = knownHeights_.insert(key, {hash, std::max(minimum, sizeHintForRow(row))});
+        resizeRow(row, known->height);
+        y += known->height;
+        ++row;
+    }
+}
+
+void LogTableView::restoreRowHeights() {
+    if (!model_)
+        return;
+    QHeaderView* header = verticalHeader();
+    const int rows = header->count();
+    const int height = header->defaultSectionSize();
+    // Where each remembered line is now; every other row measured before goes back to one line.
+    QHash<int, int> heights;
+    for (auto known = knownHeights_.cbegin(); known != knownHeights_.cend(); ++known)
+        if (const int row = model_->rowOfKey(known.key()); row >= 0 && row < rows)
+            heights.insert(row, known->height);
+    const QSet<int> previous = std::exchange(measuredRows_, {});
+    for (int row : previous)
+        if (row < rows && !heights.contains(row) && header->sectionSize(row) != height)
+            header->resizeSection(row, height);
+    for (auto known = heights.cbegin(); known != heights.cend(); ++known)
+        resizeRow(known.key(), known.value());
+}
+
+void LogTableView::forgetMeasurements() {
+    knownHeights_.clear();
+    QHeaderView* header = verticalHeader();
+    const int rows = header->count();
+    const int height = header->defaultSectionSize();
+    for (int row : measuredRows_)
+        if (row < rows && header->sectionSize(row) != height)
+            header->resizeSection(row, height);
+    measuredRows_.clear();
+}
+
+bool LogTableView::atTop() const {
+    return verticalScrollBar()->value() == verticalScrollBar()->minimum();
+}
+
+void LogTableView::placeRow(int row, int y) {
+    updateGeometries(); // the scroll range for the rows as they are now
+    verticalScrollBar()->setValue(verticalHeader()->sectionPosition(row) - y);
+}
+
+} // namespace monitor

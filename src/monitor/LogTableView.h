@@ -1,0 +1,75 @@
+#pragma once
+
+#include "LogTableModel.h"
+
+#include <QHash>
+#include <QSet>
+#include <QTableView>
+
+#include <vector>
+
+namespace monitor {
+
+// The table view: read-only; the columns always share the viewport's width in proportion
+// to their widths (a column the user resizes takes its width from its neighbours); each
+// visible row is as tall as its tallest cell. Only rows on screen are measured, and the
+// heights are remembered by the rows' keys, so a reload costs the same for a hundred lines
+// as for a hundred thousand.
+class LogTableView : public QTableView {
+    Q_OBJECT
+public:
+    explicit LogTableView(QWidget* parent = nullptr);
+
+    void setLogModel(LogTableModel* model);
+    LogTableModel* logModel() const { return model_; }
+
+    void setColumnWeights(const std::vector<double>& weights);
+    const std::vector<double>& columnWeights() const { return weights_; }
+
+    // Measures the rows now on screen and sets their heights.
+    void fitVisibleRows();
+    // After the rows were read anew: rows get back the heights measured for their keys.
+    void restoreRowHeights();
+    // Also forgets the heights measured so far (the columns' widths changed).
+    void forgetMeasurements();
+
+    // A fit of the visible rows waits for the event loop (after a resize, for instance).
+    bool fitPending() const { return fitPending_; }
+
+    bool atTop() const;
+    // Scrolls so that the top of `row` is `y` pixels below the top of the viewport.
+    void placeRow(int row, int y);
+
+signals:
+    // Ctrl+C (or the platform's copy key).
+    void copyRequested();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    struct KnownHeight {
+        size_t textHash;
+        int height;
+    };
+
+    void applyColumnWidths();
+    void columnResized(int logicalIndex, int oldSize, int newSize);
+    void scheduleFit();
+    size_t textHash(int row) const;
+    // Sets row heights with the header's repaints held back, so that each costs O(1).
+    void resizeRow(int row, int height);
+
+    LogTableModel* model_ = nullptr;
+    std::vector<double> weights_;
+    QSet<int> measuredRows_; // rows whose height is not the default one
+    QHash<qint64, KnownHeight> knownHeights_;
+    bool settingWidths_ = false;
+    bool fitting_ = false;
+    bool fitPending_ = false;
+};
+
+} // namespace monitor

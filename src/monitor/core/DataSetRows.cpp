@@ -1,0 +1,111 @@
+#include "DataSetRows.h"
+
+#include "WholeTableRead.h"
+
+#include <algorithm>
+
+namespace monitor {
+
+namespace {
+
+LogRows::Kind kindOf(fb::ColumnKind kind) {
+    switch (kind) {
+    case fb::ColumnKind::Integer:
+    case fb::ColumnKind::Decimal:
+        return LogRows::Kind::Integer;
+    case fb::ColumnKind::Date:
+    case fb::ColumnKind::Time:
+    case fb::ColumnKind::Timestamp:
+        return LogRows::Kind::Temporal;
+    default:
+        return LogRows::Kind::Text;
+    }
+}
+
+// Control characters other than line breaks and tabs draw as nothing at all; bytes that had
+// no place in the connection's character set often end up as such (0x98 in WIN1251), so they
+// are shown as the replacement mark.
+bool isInvisibleControl(char16_t u) {
+    return (u < 0x20 && u != u'\n' && u != u'\r' && u != u'\t') || (u >= 0x7f && u < 0xa0);
+}
+
+QString printable(QString text) {
+    const auto first =
+        std::find_if(text.cbegin(), text.cend(), [](QChar c) { return isInvisibleControl(c.unicode()); });
+    if (first == text.cend())
+        return text;
+    for (qsizetype i = first - text.cbegin(); i < text.size(); ++i)
+        if (isInvisibleControl(text[i].unicode()))
+            text[i] = QChar::ReplacementCharacter;
+    return text;
+}
+
+// Milliseconds since the start of the Julian calendar (a time of day alone: since midnight).
+qint64 temporalKey(const fb::FieldValue& v) {
+    const fb::ColumnKind kind = v.column()->kind();
+    const QDate date = kind == fb::ColumnKind::Time ? QDate() : v.asDate();
+    const QTime time = kind == fb::ColumnKind::Date ? QTime() : v.asTime();
+    return (date.isValid() ? date.toJulianDay() * 86'400'000 : 0) +
+           (time.isValid() ? time.msecsSinceStartOfDay() : 0);
+}
+
+} // namespace
+
+void DataSetRows::refreshColumns() {
+    rawDecoders_.clear();
+    const int columns = dataSet_.Active() ? dataSet_.FieldCount() : 0;
+    rawDecoders_.resize(static_cast<size_t>(columns));
+    for (int column = 0; column < columns; ++column) {
+        const QString charset = fb::rawTextCharset(dataSet_, column);
+        if (!charset.isEmpty())
+            rawDecoders_[static_cast<size_t>(column)] = std::make_unique<QStringDecoder>(
+                fb::qtCodecName(charset).constData(), QStringConverter::Flag::Stateless);
+    }
+}
+
+int DataSetRows::rowCount() const {
+    return dataSet_.Active() ? dataSet_.RecordCount() : 0;
+}
+
+int DataSetRows::columnIndex(const QString& fieldName) const {
+    return dataSet_.Active() ? dataSet_.FieldIndex(fieldName) : -1;
+}
+
+LogRows::Kind DataSetRows::kind(int column) const {
+    return kindOf(dataSet_.columnInfo(column).kind());
+}
+
+bool DataSetRows::isNull(int row, int column) const {
+    return dataSet_.value(row, column).isNull();
+}
+
+qint64 DataSetRows::number(int row, int column) const {
+    const fb::FieldValue v = dataSet_.value(row, column);
+    if (v.isNull())
+        return 0;
+    return kindOf(v.column()->kind()) == Kind::Temporal ? temporalKey(v) : v.asInt64();
+}
+
+QString DataSetRows::text(int row, int column) const {
+    const fb::FieldValue v = dataSet_.value(row, column);
+    if (v.isNull())
+        return {};
+    // The stamp as stored: no time zone shifts an hour that a clock change skips.
+    if (v.column()->kind() == fb::ColumnKind::Timestamp)
+        return v.asTimestamp().toString(fb::dateTimeDisplayFormat());
+    if (!v.column()->isText())
+        return v.asString();
+    const auto index = static_cast<size_t>(column);
+    if (index < rawDecoders_.size() && rawDecoders_[index]) {
+        QStringDecoder& decoder = *rawDecoders_[index];
+        decoder.resetState();
+        return printable(decoder.decode(QByteArrayView(v.data(), v.size())));
+    }
+    return printable(v.asString());
+}
+
+int DataSetRows::currentRow() const {
+    return dataSet_.Active() ? dataSet_.RecNo() : -1;
+}
+
+} // namespace monitor

@@ -1,0 +1,270 @@
+#include "LogTableModel.h"
+
+#include "SortKeys.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace monitor {
+
+LogTableModel::LogTableModel(const QStringList& fields, const QString& keyField, QObject* parent)
+    : QAbstractTableModel(parent), fields_(fields), keyField_(keyField),
+      fieldIndex_(static_cast<size_t>(fields.size()), -1) {}
+
+LogTableModel::~LogTableModel() = default;
+
+LogTableModel::ReloadHold::~ReloadHold() {
+    if (--model_.holds_ == 0 && model_.reloadPending_)
+        model_.reload();
+}
+
+void LogTableModel::setDataSource(fb::TDataSource* source) {
+    if (dataSet_)
+        disconnect(dataSet_, nullptr, this, nullptr);
+    dataSet_ = source ? source->DataSet : nullptr;
+    dataSetRows_ = dataSet_ ? std::make_unique<DataSetRows>(*dataSet_) : nullptr;
+    rows_ = dataSetRows_.get();
+    if (dataSet_) {
+        connect(dataSet_, &fb::TIBDataSet::afterOpen, this, &LogTableModel::sourceChanged);
+        connect(dataSet_, &fb::TIBDataSet::rowsFetched, this, &LogTableModel::sourceChanged);
+        connect(dataSet_, &fb::TIBDataSet::afterClose, this, &LogTableModel::sourceChanged);
+        connect(dataSet_, &QObject::destroyed, this, [this] {
+            dataSetRows_.reset();
+            rows_ = nullptr;
+            reload();
+        });
+    }
+    reload();
+}
+
+void LogTableModel::setRows(const LogRows* rows) {
+    setDataSource(nullptr);
+    rows_ = rows;
+    reload();
+}
+
+void LogTableModel::sourceChanged() {
+    if (holds_ > 0)
+        reloadPending_ = true;
+    else
+        reload();
+}
+
+void LogTableModel::reload() {
+    reloadPending_ = false;
+    beginResetModel();
+    if (dataSetRows_)
+        dataSetRows_->refreshColumns();
+    resolveColumns();
+    rebuild();
+    endResetModel();
+    emit reloaded();
+}
+
+void LogTableModel::resolveColumns() {
+    for (qsizetype i = 0; i < fields_.size(); ++i)
+        fieldIndex_[static_cast<size_t>(i)] = rows_ ? rows_->columnIndex(fields_[i]) : -1;
+    keyIndex_ = rows_ ? rows_->columnIndex(keyField_) : -1;
+}
+
+int LogTableModel::sourceColumn(int column) const {
+    return column >= 0 && column < int(fieldIndex_.size()) ? fieldIndex_[static_cast<size_t>(column)] : -1;
+}
+
+void LogTableModel::rebuild() {
+    map_.clear();
+    order_ = Order::Same;
+    total_ = rows_ ? rows_->rowCount() : 0;
+    shown_ = total_;
+    if (total_ == 0)
+        return;
+
+    const int filterColumn = filterText_.isEmpty() ? -1 : rows_->columnIndex(filterField_);
+    const bool filtering = filterColumn >= 0;
+    if (filtering) {
+        map_.reserve(static_cast<size_t>(total_));
+        for (int row = 0; row < total_; ++row)
+            if (rows_->text(row, filterColumn).contains(filterText_, Qt::CaseInsensitive))
+                map_.push_back(row);
+        order_ = Order::Mapped;
+        shown_ = static_cast<int>(map_.size());
+    }
+
+    const int sortField = sourceColumn(sortColumn_);
+    if (sortField < 0 || shown_ < 2)
+        return;
+    const SortKeys keys(*rows_, sortField);
+    const int direction = sortOrder_ == Qt::AscendingOrder ? 1 : -1;
+    auto rowAt = [&](int i) { return filtering ? map_[static_cast<size_t>(i)] : i; };
+
+    // The usual case costs one pass: the rows already come in the wanted order, or in
+    // exactly the opposite one.
+    bool same = true, reversed = true;
+    for (int i = 1; i < shown_ && (same || reversed); ++i) {
+        const int c = direction * keys.compare(rowAt(i - 1), rowAt(i));
+        same = same && c <= 0;
+        reversed = reversed && c > 0;
+    }
+    if (same)
+        return;
+    if (reversed) {
+        if (filtering)
+            std::reverse(map_.begin(), map_.end());
+        else
+            order_ = Order::Reversed;
+        return;
+    }
+    if (!filtering) {
+        map_.resize(static_cast<size_t>(total_));
+        std::iota(map_.begin(), map_.end(), 0);
+        order_ = Order::Mapped;
+    }
+    // Stable, so ties keep the order in which the rows came.
+    std::stable_sort(map_.begin(), map_.end(),
+                     [&](int a, int b) { return direction * keys.compare(a, b) < 0; });
+}
+
+int LogTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : shown_;
+}
+
+int LogTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(fields_.size());
+}
+
+int LogTableModel::dataSetRow(int row) const {
+    if (row < 0 || row >= shown_)
+        return -1;
+    switch (order_) {
+    case Order::Same:
+        return row;
+    case Order::Reversed:
+        return total_ - 1 - row;
+    case Order::Mapped:
+        return map_[static_cast<size_t>(row)];
+    }
+    return -1;
+}
+
+int LogTableModel::rowOfDataSetRow(int dataSetRow) const {
+    if (dataSetRow < 0 || dataSetRow >= total_)
+        return -1;
+    switch (order_) {
+    case Order::Same:
+        return dataSetRow;
+    case Order::Reversed:
+        return total_ - 1 - dataSetRow;
+    case Order::Mapped: {
+        const auto found = std::find(map_.begin(), map_.end(), dataSetRow);
+        return found == map_.end() ? -1 : static_cast<int>(found - map_.begin());
+    }
+    }
+    return -1;
+}
+
+int LogTableModel::currentRecordRow() const {
+    return rows_ ? rowOfDataSetRow(rows_->currentRow()) : -1;
+}
+
+qint64 LogTableModel::key(int row) const {
+    const int source = dataSetRow(row);
+    return source >= 0 && keyIndex_ >= 0 ? rows_->number(source, keyIndex_) : 0;
+}
+
+int LogTableModel::rowOfKey(qint64 wanted) const {
+    if (keyIndex_ < 0 || shown_ == 0)
+        return -1;
+    if (sourceColumn(sortColumn_) == keyIndex_) {
+        const bool ascending = sortOrder_ == Qt::AscendingOrder;
+        int low = 0, high = shown_ - 1;
+        while (low <= high) {
+            const int middle = low + (high - low) / 2;
+            const qint64 found = key(middle);
+            if (found == wanted && !rows_->isNull(dataSetRow(middle), keyIndex_))
+                return middle;
+            if ((found < wanted) == ascending)
+                low = middle + 1;
+            else
+                high = middle - 1;
+        }
+        return -1;
+    }
+    for (int row = 0; row < shown_; ++row)
+        if (key(row) == wanted)
+            return row;
+    return -1;
+}
+
+QVariant LogTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || !rows_)
+        return {};
+    const int column = sourceColumn(index.column());
+    if (column < 0)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole: {
+        const int row = dataSetRow(index.row());
+        if (row < 0 || row >= rows_->rowCount() || rows_->isNull(row, column))
+            return {};
+        return rows_->text(row, column);
+    }
+    case Qt::TextAlignmentRole: {
+        // Tall rows (wrapped messages) read from their first line.
+        const Qt::Alignment horizontal =
+            rows_->kind(column) == LogRows::Kind::Integer ? Qt::AlignRight : Qt::AlignLeft;
+        return QVariant::fromValue(horizontal | Qt::AlignTop);
+    }
+    default:
+        return {};
+    }
+}
+
+QString LogTableModel::rowsText(const QList<int>& rows, const QList<int>& columns) const {
+    QString text;
+    for (int row : rows) {
+        QStringList cells;
+        for (int column : columns) {
+            QString cell = index(row, column).data().toString();
+            cell.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+            for (const QChar c : {QLatin1Char('\r'), QLatin1Char('\n'), QLatin1Char('\t')})
+                cell.replace(c, QLatin1Char(' '));
+            cells << cell;
+        }
+        text += cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    }
+    return text;
+}
+
+QVariant LogTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < fields_.size())
+        return fields_[section];
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags LogTableModel::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+void LogTableModel::sort(int column, Qt::SortOrder order) {
+    if (column == sortColumn_ && order == sortOrder_)
+        return;
+    beginResetModel();
+    sortColumn_ = column;
+    sortOrder_ = order;
+    rebuild();
+    endResetModel();
+}
+
+void LogTableModel::setFilter(const QString& filterField, const QString& text) {
+    if (filterField == filterField_ && text == filterText_)
+        return;
+    beginResetModel();
+    filterField_ = filterField;
+    filterText_ = text;
+    rebuild();
+    endResetModel();
+}
+
+} // namespace monitor

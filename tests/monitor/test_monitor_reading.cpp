@@ -1,0 +1,165 @@
+// The operator's place in the log across refresh ticks: where the view stays, the current
+// row, the selection and copying what was selected.
+
+#include "MonitorHarness.h"
+#include "Startup.h"
+#include "TestDb.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QtTest>
+
+using monitortest::insertLine;
+using monitortest::Monitor;
+using monitortest::words;
+using testdb::TestDatabase;
+
+namespace {
+
+// 300 lines, every third one wrapped over several text lines.
+void writeLog(const TestDatabase& db, int from, int count) {
+    QStringList lines;
+    for (int i = from; i < from + count; ++i)
+        lines << insertLine(QStringLiteral("Q%1 ").arg(i + 1) + words(i % 3 == 0 ? 260 : 30, i));
+    db.exec(lines);
+}
+
+} // namespace
+
+class MonitorReadingTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void scrolledAwayTheTopLineStays();
+    void atTheTopNewLinesAppearAbove();
+    void copySelectedRowsAfterTicks();
+};
+
+void MonitorReadingTest::initTestCase() {
+    app::applyProcessSettings(QStringLiteral("Vantrel"));
+}
+
+void MonitorReadingTest::scrolledAwayTheTopLineStays() {
+    TestDatabase db(QStringLiteral("monitor_place_scrolled"));
+    db.createNotarySchema();
+    writeLog(db, 0, 300);
+    Monitor m(db.connectionName());
+    m.showAt(900, 600);
+    auto* view = m.grid().view();
+    QScrollBar* bar = view->verticalScrollBar();
+    // Down to a wrapped line in the middle (Q220), its top a little above the view's edge.
+    view->scrollTo(m.model().index(80, 1), QAbstractItemView::PositionAtTop);
+    bar->setValue(bar->value() + 7);
+    m.settle();
+    QVERIFY(!view->atTop());
+    const int top = view->rowAt(0);
+    const qint64 topKey = m.model().key(top);
+    const int topY = view->rowViewportPosition(top);
+    const int topHeight = view->rowHeight(top);
+    QVERIFY(topY < 0);
+    QVERIFY(topHeight > view->verticalHeader()->defaultSectionSize()); // a wrapped line
+    auto topLineStays = [&] {
+        const int row = m.model().rowOfKey(topKey);
+        return view->rowAt(0) == row && view->rowViewportPosition(row) == topY &&
+               view->rowHeight(row) == topHeight;
+    };
+
+    QSignalSpy resets(&m.model(), &QAbstractItemModel::modelReset);
+    m.tick(); // no new line
+    m.settle();
+    QVERIFY(topLineStays());
+    QCOMPARE(resets.size(), 1); // one update per tick
+
+    writeLog(db, 300, 3);
+    m.tick(); // three new lines above
+    m.settle();
+    QVERIFY(topLineStays());
+    QCOMPARE(resets.size(), 2);
+    QCOMPARE(m.rows(), 303);
+    // The current row is the newest line, off screen; the view did not follow it.
+    QCOMPARE(view->currentIndex().row(), 0);
+    QCOMPARE(m.model().key(0), 303);
+    QVERIFY(!view->atTop());
+
+    // A click on a header sorts anew: the top row becomes the current one, the view goes there.
+    QHeaderView* header = view->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(0) + 10, header->height() / 2));
+    QVERIFY(view->atTop());
+    QCOMPARE(view->currentIndex().row(), 0);
+    QCOMPARE(m.model().key(0), 1);
+}
+
+void MonitorReadingTest::atTheTopNewLinesAppearAbove() {
+    TestDatabase db(QStringLiteral("monitor_place_top"));
+    db.createNotarySchema();
+    writeLog(db, 0, 300);
+    Monitor m(db.connectionName());
+    m.showAt(900, 600);
+    auto* view = m.grid().view();
+    QVERIFY(view->atTop());
+    for (const int newest : {303, 306}) {
+        writeLog(db, newest - 3, 3);
+        m.tick();
+        m.settle();
+        QVERIFY(view->atTop());
+        QCOMPARE(view->rowAt(0), 0);
+        QCOMPARE(view->rowViewportPosition(0), 0);
+        QCOMPARE(m.model().key(0), newest);
+        QCOMPARE(view->currentIndex().row(), 0);
+        QVERIFY(view->selectionModel()->isRowSelected(0));
+        // Away and back again: the view is at the top once more.
+        view->verticalScrollBar()->setValue(500);
+        m.settle();
+        view->scrollToTop();
+        m.settle();
+    }
+}
+
+void MonitorReadingTest::copySelectedRowsAfterTicks() {
+    TestDatabase db(QStringLiteral("monitor_copy"));
+    db.createNotarySchema();
+    db.exec({insertLine(QStringLiteral("едно")), insertLine(QStringLiteral("две\r\nвтори ред")),
+             insertLine(QStringLiteral("три")), insertLine(QStringLiteral("четири"))});
+    Monitor m(db.connectionName());
+    m.showAt(900, 600);
+    auto* view = m.grid().view();
+    auto rowText = [&](qint64 key) {
+        const int row = m.model().rowOfKey(key);
+        return m.grid().text(row, QStringLiteral("LOG_ID")) + QLatin1Char('\t') +
+               m.grid()
+                   .text(row, QStringLiteral("LOG_MSG"))
+                   .replace(QStringLiteral("\r\n"), QStringLiteral(" ")) +
+               QLatin1Char('\t') + m.grid().text(row, QStringLiteral("LOG_TS")) + QLatin1Char('\n');
+    };
+    // The operator picks an older line; the ticks move the current row to the newest one.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(m.model().index(2, 1)).center());
+    QCOMPARE(m.model().key(view->currentIndex().row()), 2);
+    db.exec(insertLine(QStringLiteral("пет")));
+    m.tick();
+    m.tick();
+    QCOMPARE(view->currentIndex().row(), 0);
+    QCOMPARE(m.model().key(0), 5);
+
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    QTest::keySequence(view, QKeySequence::Copy);
+    QCOMPARE(clipboard->text(), rowText(2));
+
+    // Two lines, top to bottom, through the context menu's command.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      view->visualRect(m.model().index(m.model().rowOfKey(4), 1)).center());
+    m.tick();
+    QAction* copy = m.grid().copyAction();
+    QCOMPARE(copy->text(), QStringLiteral("Копирай"));
+    QVERIFY(view->actions().contains(copy));
+    QCOMPARE(view->contextMenuPolicy(), Qt::ActionsContextMenu);
+    clipboard->clear();
+    copy->trigger();
+    QCOMPARE(clipboard->text(), rowText(4) + rowText(2));
+}
+
+QTEST_MAIN(MonitorReadingTest)
+#include "test_monitor_reading.moc"
