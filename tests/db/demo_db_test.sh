@@ -17,23 +17,9 @@ port=$(<"$FB_TEST_ROOT/port")
 mkdir -p "$1"
 scratch=$(cd "$1" && pwd -P)
 work=$(mktemp -d "$scratch/run.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-
-failures=0
-ok() { echo "ok - $1"; }
-fail() { echo "FAIL - $1" >&2; failures=$((failures + 1)); }
-# expect NAME EXPECTED ACTUAL
-expect() {
-  if [[ $2 == "$3" ]]; then ok "$1"; else
-    fail "$1"; printf '  expected: %s\n  actual:   %s\n' "$2" "$3" >&2
-  fi
-}
-# expect_contains NAME NEEDLE HAYSTACK
-expect_contains() {
-  if [[ $3 == *"$2"* ]]; then ok "$1"; else
-    fail "$1"; printf '  expected to contain: %s\n  actual: %s\n' "$2" "$3" >&2
-  fi
-}
+src=$(cd "$here/../.." && pwd -P)
+source "$src/tests/support/harness.sh"
+harness_on_exit() { rm -rf "$work"; }
 
 # sql CONN STATEMENTS: runs them as the programs connect (WIN1251), prints
 # the result rows in UTF-8 without headings or padding; fails like isql.
@@ -121,7 +107,7 @@ conn=$(DEMO_INVOICES=300 "$create_db" "$small_dir" "$port")
 expect "create prints the connection name" "127.0.0.1/$port:$small_dir/Tarvel.FDB" "$conn"
 for t in BILLBEFORE INVOICE IORDER EORDER; do
   if cmp -s "$here/../../db/templates/$t.fr3" "$small_dir/$t.fr3"; then
-    ok "template $t.fr3 copied"; else fail "template $t.fr3 copied"; fi
+    ok "template $t.fr3 copied"; else not_ok "template $t.fr3 copied"; fi
 done
 
 sql "$conn" "insert into EURO_LOG (LOG_MSG) values ('маркер'); commit;" >/dev/null
@@ -152,7 +138,7 @@ before=$(amount_fingerprint "$conn")
 if out=$(sql_error "$conn" "select ARESULT from EURO_CONVERSION('BGN', 1);"); then
   expect_contains "currency other than EUR is refused" "Неподдържана валута „BGN“" "$out"
 else
-  fail "currency other than EUR is refused"
+  not_ok "currency other than EUR is refused"
 fi
 
 out=$(sql "$conn" "select ARESULT from EURO_CONVERSION('EUR', 0);
@@ -163,12 +149,12 @@ expect "AFULL=0 leaves all amounts untouched" "$before" "$(amount_fingerprint "$
 if out=$(sql_error "$conn" "select ARESULT from EURO_CONVERSION('EUR', 0);"); then
   expect_contains "AFULL=0 twice is refused" "$ALREADY_EUR" "$out"
 else
-  fail "AFULL=0 twice is refused"
+  not_ok "AFULL=0 twice is refused"
 fi
 if out=$(sql_error "$conn" "select ARESULT from EURO_CONVERSION('EUR', 1);"); then
   expect_contains "AFULL=1 after AFULL=0 is refused" "$ALREADY_EUR" "$out"
 else
-  fail "AFULL=1 after AFULL=0 is refused"
+  not_ok "AFULL=1 after AFULL=0 is refused"
 fi
 expect "refused calls leave amounts untouched" "$before" "$(amount_fingerprint "$conn")"
 
@@ -177,7 +163,7 @@ values ('EURO_TROUBLESHOOTER', 600, 'Тестова грешка'); commit;" >/d
 if out=$(sql_error "$conn" "select ARESULT from EURO_TROUBLESHOOTER;"); then
   expect_contains "test hook makes the procedure fail" "Тестова грешка" "$out"
 else
-  fail "test hook makes the procedure fail"
+  not_ok "test hook makes the procedure fail"
 fi
 expect "test hook waits, logging" "2" \
   "$(sql "$conn" "select count(*) from EURO_LOG where log_msg starting with 'EURO_TROUBLESHOOTER: изчакване';")"
@@ -261,7 +247,7 @@ rising=$(printf '%s\n' "${seen[@]}" | awk -v f="$final" '$1 ~ /^[0-9]+$/ && $1 >
 if ((rising >= 2)); then
   ok "log lines visible to another connection during the call ($rising distinct counts before $final)"
 else
-  fail "log lines visible to another connection during the call"
+  not_ok "log lines visible to another connection during the call"
   echo "  counts while running: ${seen[*]:-none}; final: $final" >&2
 fi
 expect "each log line has its own time" "1" \
@@ -274,14 +260,14 @@ sample_eur=$(amount_sample "$conn")
 if [[ $sample_eur == "$expected_eur" ]]; then
   ok "sampled amounts of every table converted exactly once ($(wc -l <<<"$sample_eur") values)"
 else
-  fail "sampled amounts of every table converted exactly once"
+  not_ok "sampled amounts of every table converted exactly once"
   diff <(printf '%s\n' "$expected_eur") <(printf '%s\n' "$sample_eur") | head -20 >&2 || true
 fi
 
 if out=$(sql_error "$conn" "select ARESULT from EURO_CONVERSION('EUR', 1);"); then
   expect_contains "second conversion is refused" "$ALREADY_EUR" "$out"
 else
-  fail "second conversion is refused"
+  not_ok "second conversion is refused"
 fi
 expect "second conversion leaves amounts untouched" "$sample_eur" "$(amount_sample "$conn")"
 
@@ -289,13 +275,9 @@ out=$(sql "$conn" "select ARESULT from EURO_TROUBLESHOOTER; commit;")
 if [[ $out =~ ^Коригирани\ фактури:\ [1-9][0-9]*\;\ разлика\ общо:\ [0-9]+\.[0-9]{2}\ EUR$ ]]; then
   ok "troubleshooter reports its corrections: $out"
 else
-  fail "troubleshooter reports its corrections"; echo "  $out" >&2
+  not_ok "troubleshooter reports its corrections"; echo "  $out" >&2
 fi
 expect "troubleshooter leaves nothing to correct" "Няма открити разлики" \
   "$(sql "$conn" "select ARESULT from EURO_TROUBLESHOOTER; commit;")"
 
-if ((failures > 0)); then
-  echo "$failures check(s) failed" >&2
-  exit 1
-fi
-echo "all checks passed"
+checks_done

@@ -10,31 +10,22 @@ build=$(cd "$1" && pwd)
 minutes=${2:-10}
 src=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 work=$(mktemp -d /tmp/monitor-memory.XXXXXX)
-root=$work/fb
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  "$src/scripts/fb-server.sh" stop "$root" >/dev/null 2>&1 || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$src/tests/support/harness.sh"
+harness_on_exit() { rm -rf "$work"; }
 
-port=$("$src/scripts/fb-server.sh" start "$root" auto 2>/dev/null)
+start_server "$work/fb"
 name=$(DEMO_INVOICES=1000 "$src/scripts/create-demo-db.sh" "$work/demo" "$port" 2>/dev/null | tail -n 1)
+start_display
 
-source "$src/tests/support/display.sh"
-start_virtual_display 130 160 || { echo "no virtual display could be started" >&2; exit 1; }
-
-VANTREL_ROWS_DUMP=$work/rows.txt "$build/src/monitor/Vantrel" "$name" >/dev/null 2>&1 &
-monitor=$!
-pids+=($monitor)
-for _ in $(seq 150); do [[ -s $work/rows.txt || -e $work/rows.txt ]] && break; sleep 0.2; done
+launch mon "$work" env VANTREL_ROWS_DUMP="$work/rows.txt" "$build/src/monitor/Vantrel" "$name"
+monitor=$(pid_of mon)
+wait_for 30 test -e "$work/rows.txt" || fail "the monitor did not tick"
 
 # One isql session fed through a pipe: a committed line every 0.2 s, of the lengths the
 # procedures write.
 mkfifo "$work/sql"
 isql-fb -q -ch UTF8 -user SYSDBA -password plumdrake "$name" <"$work/sql" >/dev/null 2>&1 &
-pids+=($!)
+harness_pids+=($!)
 exec 7>"$work/sql"
 writer() {
   local i=0
@@ -45,7 +36,7 @@ writer() {
   done
 }
 writer &
-pids+=($!)
+harness_pids+=($!)
 
 rss() { awk '/^VmRSS:/ {print $2}' "/proc/$monitor/status"; }
 count() {
@@ -56,7 +47,7 @@ printf '%8s %10s %10s %10s\n' seconds log_lines shown vmrss_kib
 start=$SECONDS
 end=$((start + minutes * 60))
 while :; do
-  kill -0 "$monitor" 2>/dev/null || { echo "the monitor is gone" >&2; exit 1; }
+  alive mon || fail "the monitor is gone"
   printf '%8d %10s %10s %10s\n' $((SECONDS - start)) "$(count)" "$(wc -l <"$work/rows.txt")" "$(rss)"
   ((SECONDS < end)) || break
   sleep 30

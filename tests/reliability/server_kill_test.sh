@@ -16,7 +16,7 @@ work=$build/reliability/server-kill
 "$src/scripts/fb-server.sh" stop "$work/fb" >/dev/null 2>&1 || true
 rm -rf "$work"
 mkdir -p "$work/shots"
-source "$src/tests/reliability/lib.sh"
+source "$src/tests/support/harness.sh"
 
 root=$work/fb
 start_server "$root"
@@ -27,31 +27,43 @@ expected=$(amounts "$name" expected)
 [[ $before == *"STATE BGN"* ]] || fail "the demo database is not in leva: $before"
 start_display
 
+# The server back on the database after a kill. (On a free port: while it was down, another
+# server of the machine may have taken its port.)
+restart_server() {
+  local old=$port
+  start_server "$root"
+  name=${name/\/$old:/\/$port:}
+}
 start_programs() { # SUFFIX
   launch "mon$1" "$demo" env VANTREL_ROWS_DUMP="$work/rows$1.txt" "$build/src/monitor/Vantrel" "$name"
-  window "mon$1" '^Vantrel,' 30 >/dev/null || fail "the monitor's window did not appear"
+  main_window "mon$1" 30 >/dev/null || fail "the monitor's window did not appear"
   launch "con$1" "$demo" env FIREBIRD="$root" "$build/src/console/Corvane"
-  window "con$1" '^Corvane,  Рег.№ 4711$' 30 >/dev/null || fail "the console's window did not appear connected"
-  sleep 1
+  main_window "con$1" 30 >/dev/null || fail "the console's window did not appear connected"
 }
+log_lines() { # TEXT: lines of the log that start with TEXT
+  value "$name" "select count(*) from EURO_LOG where LOG_MSG starting with '$1';"
+}
+log_has() { [[ $(log_lines "$1") != 0 ]]; }
 
 # ---- 1. killed during operation 2.1 ----
 log "1. the server killed during operation 2.1"
 start_programs 1
 pick con1 2
 box con1 10 1-confirmation || fail "no confirmation for 2.1"
-sleep 2
-# Still running: the procedure has begun and not finished.
-[[ $(value "$name" "select count(*) from EURO_LOG where LOG_MSG starting with 'Преминаване към еврото: начало';") == 1 ]] ||
-  fail "2.1 had not started after 2 s"
-[[ $(value "$name" "select count(*) from EURO_LOG where LOG_MSG starting with 'Преминаване към еврото: край';") == 0 ]] ||
-  fail "2.1 ended within 2 s: nothing left to interrupt"
+# Still running: the procedure has begun, converted its first rows, and not finished.
+wait_for 60 log_has 'Преминаване към еврото: начало' || fail "2.1 did not start"
+converting() {
+  [[ $(value "$name" "select count(*) from EURO_LOG where LOG_MSG containing ': превалутирани ';") != 0 ]]
+}
+wait_for 60 converting || fail "2.1 converted no rows"
+[[ $(log_lines 'Преминаване към еврото: начало') == 1 ]] || fail "2.1 started more than once"
+[[ $(log_lines 'Преминаване към еврото: край') == 0 ]] || fail "2.1 had ended: nothing left to interrupt"
 kill_server "$root"
 box con1 30 1-failure-message || fail "the console showed no failure message"
 alive con1 || fail "the console is gone after the server was killed"
 alive mon1 || fail "the monitor is gone after the server was killed"
-sleep 3
-[[ ! -s $work/rows1.txt ]] || fail "the monitor still shows $(wc -l <"$work/rows1.txt") rows"
+monitor_empty() { [[ ! -s $work/rows1.txt ]]; }
+wait_for 15 monitor_empty || fail "the monitor still shows $(wc -l <"$work/rows1.txt") rows"
 no_box mon1 1 || fail "the monitor showed a message"
 # The window still answers: operation 3 reports the lost connection in its turn.
 pick con1 4
@@ -63,7 +75,7 @@ shot 1-after
 close_program con1
 close_program mon1
 
-start_server "$root" "$port"
+restart_server
 [[ $(amounts "$name") == "$before" ]] || fail "the conversion was not rolled back whole:
 $(amounts "$name")
 expected, as before:
@@ -86,14 +98,17 @@ old=$(digest BILLBEFORE)
 head -c 200M /dev/urandom >"$demo/BILLBEFORE.fr3"
 new="$(stat -c %s "$demo/BILLBEFORE.fr3") $(md5sum <"$demo/BILLBEFORE.fr3" | cut -d' ' -f1)"
 launch con3 "$demo" env FIREBIRD="$root" "$build/src/console/Corvane"
-window con3 '^Corvane,  Рег.№ 4711$' 30 >/dev/null || fail "the console's window did not appear connected"
-sleep 1
+main_window con3 30 >/dev/null || fail "the console's window did not appear connected"
 pick con3 1
 box con3 60 2-procedure-success || fail "operation 1's procedure stage did not end"
 # The template stage begins with BILLBEFORE: its backup, then the 200 MB copy into the database.
-for _ in $(seq 100); do compgen -G "$demo/Backup/B_BILLBEFORE_*" >/dev/null && break; sleep 0.1; done
-compgen -G "$demo/Backup/B_BILLBEFORE_*" >/dev/null || fail "no backup of BILLBEFORE was made"
-sleep 1
+backed_up() { compgen -G "$demo/Backup/B_BILLBEFORE_*" >/dev/null; }
+wait_for 10 backed_up || fail "no backup of BILLBEFORE was made"
+# Well into the copy: the database has grown by 20 MB of it.
+db_size() { stat -c %s "$demo/Tarvel.FDB"; }
+size_before=$(db_size)
+copying() { (($(db_size) > size_before + 20 * 1024 * 1024)); }
+wait_for 30 copying || fail "the database did not grow with the template's copy"
 kill_server "$root"
 box con3 30 2-failure-message || fail "the console showed no failure message"
 # A failed post is reported by the replacement itself and the stage goes on: at most one more.
@@ -104,7 +119,7 @@ alive mon2 || fail "the monitor is gone after the server was killed"
 close_program con3
 close_program mon2
 
-start_server "$root" "$port"
+restart_server
 stored=$(digest BILLBEFORE)
 backup=$(ls "$demo/Backup/"B_BILLBEFORE_*)
 [[ $(wc -l <<<"$backup") == 1 ]] || fail "expected one backup of BILLBEFORE: $backup"

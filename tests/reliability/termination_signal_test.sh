@@ -14,8 +14,7 @@ work=$build/reliability/termination-signal
 "$src/scripts/fb-server.sh" stop "$work/fb" >/dev/null 2>&1 || true
 rm -rf "$work"
 mkdir -p "$work/shots"
-source "$src/tests/reliability/lib.sh"
-shot() { :; } # no display here
+source "$src/tests/support/harness.sh"
 
 root=$work/fb
 start_server "$root"
@@ -24,6 +23,13 @@ name=$(DEMO_INVOICES=1000 "$src/scripts/create-demo-db.sh" "$demo" "$port" 2>/de
 export QT_QPA_PLATFORM=offscreen
 attachments() { # PROGRAM: its attachments on the server
   value "$name" "select count(*) from MON\$ATTACHMENTS where MON\$REMOTE_PROCESS containing '$1';"
+}
+attached() { [[ $(attachments "$1") == "$2" ]]; }
+# The program has taken the signals back from the client library, once connected: SIGHUP,
+# which the library leaves alone, is caught.
+catches_hup() {
+  local mask
+  mask=$(awk '/^SigCgt:/ {print $2}' "/proc/$(pid_of "$1")/status" 2>/dev/null) && (((16#$mask & 1) == 1))
 }
 
 n=0
@@ -35,12 +41,13 @@ for signal in TERM INT HUP; do
     else
       launch "p$n" "$demo" env FIREBIRD="$root" "$build/src/console/Corvane"
     fi
-    for _ in $(seq 100); do [[ $(attachments "$program") == 1 ]] && break; sleep 0.2; done
-    [[ $(attachments "$program") == 1 ]] || fail "$program did not connect"
-    sleep 2.5 # the monitor has ticked
+    wait_for 20 attached "$program" 1 || fail "$program did not connect"
+    wait_for 20 catches_hup "p$n" || fail "$program does not catch the termination signals"
+    if [[ $program == Vantrel ]]; then
+      wait_for 20 test -e "$work/rows$n.txt" || fail "the monitor did not tick"
+    fi
     kill -"$signal" "$(pid_of "p$n")"
-    for _ in $(seq 50); do [[ -e $work/p$n.rc ]] && break; sleep 0.1; done
-    [[ -e $work/p$n.rc ]] || fail "$program did not end on SIG$signal"
+    wait_for 5 ended "p$n" || fail "$program did not end on SIG$signal"
     [[ $(<"$work/p$n.rc") == 0 ]] || fail "$program ended on SIG$signal with status $(<"$work/p$n.rc")"
     [[ $(attachments "$program") == 0 ]] || fail "$program left its connection behind"
     log "$program ended on SIG$signal"

@@ -16,7 +16,7 @@ work=$build/reliability/two-consoles
 "$src/scripts/fb-server.sh" stop "$work/fb" >/dev/null 2>&1 || true
 rm -rf "$work"
 mkdir -p "$work/shots"
-source "$src/tests/reliability/lib.sh"
+source "$src/tests/support/harness.sh"
 
 root=$work/fb
 start_server "$root"
@@ -26,31 +26,32 @@ expected=$(amounts "$name" expected)
 start_display
 lines() { value "$name" "select count(*) from EURO_LOG where LOG_MSG starting with '$1';"; }
 backups() { ls "$demo/Backup" 2>/dev/null | wc -l; }
+log_empty() { [[ $(value "$name" "select count(*) from EURO_LOG;") == 0 ]]; }
+backups_are() { (($(backups) == $1)); }
 
 launch mon "$demo" env VANTREL_ROWS_DUMP="$work/rows.txt" "$build/src/monitor/Vantrel" "$name"
-window mon '^Vantrel,' 30 >/dev/null || fail "the monitor's window did not appear"
+main_window mon 30 >/dev/null || fail "the monitor's window did not appear"
 isqlq "$name" "insert into EURO_LOG (LOG_MSG) values ('before the first console'); commit;" >/dev/null
 launch conA "$demo" env FIREBIRD="$root" "$build/src/console/Corvane"
-window conA '^Corvane,  Рег.№ 4711$' 30 >/dev/null || fail "the first console did not connect"
-sleep 1
-[[ $(value "$name" "select count(*) from EURO_LOG;") == 0 ]] || fail "the first console did not empty the log"
+main_window conA 30 >/dev/null || fail "the first console did not connect"
+wait_for 10 log_empty || fail "the first console did not empty the log"
 isqlq "$name" "insert into EURO_LOG (LOG_MSG) values ('before the second console'); commit;" >/dev/null
 launch conB "$demo" env FIREBIRD="$root" "$build/src/console/Corvane"
-window conB '^Corvane,  Рег.№ 4711$' 30 >/dev/null || fail "the second console did not connect"
-sleep 1
-[[ $(value "$name" "select count(*) from EURO_LOG;") == 0 ]] || fail "the second console did not empty the log"
+main_window conB 30 >/dev/null || fail "the second console did not connect"
+wait_for 10 log_empty || fail "the second console did not empty the log"
 
 log "operation 1 in the first console, then in the second"
 pick conA 1
 box conA 60 A-op1-success || fail "operation 1 did not end in the first console"
-for _ in $(seq 50); do (($(backups) == 4)) && break; sleep 0.2; done
-(($(backups) == 4)) || fail "the first console's operation 1 left $(backups) backups, not 4"
+wait_for 10 backups_are 4 || fail "the first console's operation 1 left $(backups) backups, not 4"
 no_box conA 2 || fail "the first console's template stage reported a failure"
-sleep 1 # the backups of the second run get another time stamp
+# The backups of the second run get a later time stamp (to the second).
+last_stamp=$(ls "$demo/Backup" | grep -o '_[0-9]\{12\}' | sort | tail -n 1)
+next_second() { [[ _$(date +%y%m%d%H%M%S) > "$last_stamp" ]]; }
+wait_for 5 next_second || fail "the clock did not move on from $last_stamp"
 pick conB 1
 box conB 60 B-op1-success || fail "operation 1 did not end in the second console"
-for _ in $(seq 50); do (($(backups) == 8)) && break; sleep 0.2; done
-(($(backups) == 8)) || fail "the second console's operation 1 left $(backups) backups, not 8"
+wait_for 10 backups_are 8 || fail "the second console's operation 1 left $(backups) backups, not 8"
 no_box conB 2 || fail "the second console's template stage reported a failure"
 # The second run backed up what the first had stored: the new template file.
 latest=$(ls "$demo/Backup/"B_BILLBEFORE_* | sort | tail -n 1)
@@ -62,7 +63,7 @@ pick conA 2
 confirmA=$(window conA '^Corvane$' 10) || fail "no confirmation in the first console"
 pick conB 2
 confirmB=$(window conB '^Corvane$' 10) || fail "no confirmation in the second console"
-sleep 0.5
+sleep 0.5 # drawn in full for the screenshot
 shot both-confirmations
 focus "$confirmA"
 xdotool key Return
@@ -88,8 +89,8 @@ box conB 30 B-21-refused || fail "the second console showed nothing"
 [[ $(lines 'Отказ: базата данни вече е в евро') == 1 ]] || fail "the database did not refuse a second conversion"
 [[ $(amounts "$name") == "$expected" ]] || fail "the refused conversion changed amounts"
 # The monitor showed the work of both.
-for _ in $(seq 20); do grep -q 'Отказ: базата данни вече е в евро' "$work/rows.txt" 2>/dev/null && break; sleep 0.5; done
-grep -q 'Отказ: базата данни вече е в евро' "$work/rows.txt" || fail "the monitor did not show the refusal"
+monitor_shows() { grep -q "$1" "$work/rows.txt" 2>/dev/null; }
+wait_for 10 monitor_shows 'Отказ: базата данни вече е в евро' || fail "the monitor did not show the refusal"
 shot end
 close_program conA
 close_program conB

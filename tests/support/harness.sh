@@ -1,0 +1,283 @@
+# Sourced by every shell test: messages and checks, polling, servers and programs started in
+# the background and stopped at exit, isql, a virtual display, windows driven with xdotool.
+# The sourcing script sets `src` (the source tree) and, for programs and screenshots, `work`
+# (a scratch folder of its own; screenshots go to `shots`, default $work/shots). It may define
+# harness_on_exit, run at exit once everything the harness started is stopped.
+
+harness_name=$(basename "$0" .sh)
+log() { echo "$harness_name: $*" >&2; }
+fail() {
+  echo "$harness_name: FAIL: $*" >&2
+  shot fail 2>/dev/null || true
+  exit 1
+}
+
+# ---- checks that go on after a failure, counted (ok / not_ok / expect ..., then checks_done)
+failures=0
+ok() { echo "ok - $1"; }
+not_ok() {
+  echo "FAIL - $1" >&2
+  failures=$((failures + 1))
+}
+expect() { # NAME EXPECTED ACTUAL
+  if [[ $2 == "$3" ]]; then ok "$1"; else
+    not_ok "$1"
+    printf '  expected: %s\n  actual:   %s\n' "$2" "$3" >&2
+  fi
+}
+expect_contains() { # NAME NEEDLE HAYSTACK
+  if [[ $3 == *"$2"* ]]; then ok "$1"; else
+    not_ok "$1"
+    printf '  expected to contain: %s\n  actual: %s\n' "$2" "$3" >&2
+  fi
+}
+checks_done() {
+  if ((failures > 0)); then
+    echo "$failures check(s) failed" >&2
+    exit 1
+  fi
+  echo "all checks passed"
+}
+
+# wait_for SECONDS COMMAND...: runs COMMAND until it succeeds; status 1 once SECONDS have passed.
+wait_for() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.2
+  done
+}
+# A zombie still answers kill -0: look at the process state.
+gone() {
+  local state
+  state=$(ps -o stat= -p "$1" 2>/dev/null) || return 0
+  [[ $state == Z* ]]
+}
+
+# ---- everything started here is stopped at exit: programs newest first, then the servers
+harness_pids=()
+harness_roots=()
+harness_cleanup() {
+  local rc=$? i p r
+  for ((i = ${#harness_pids[@]} - 1; i >= 0; i--)); do
+    p=${harness_pids[i]}
+    kill "$p" 2>/dev/null || continue
+    # A sanitized program checks for leaks on its way out: give it the time.
+    wait_for 30 gone "$p" || kill -9 "$p" 2>/dev/null || true
+  done
+  for r in "${harness_roots[@]}"; do "$src/scripts/fb-server.sh" stop "$r" >/dev/null 2>&1 || true; done
+  sanitizer_reports || rc=1
+  if declare -F harness_on_exit >/dev/null; then harness_on_exit || true; fi
+  exit "$rc"
+}
+trap harness_cleanup EXIT
+
+# A sanitizer's report in the output of a program started by launch fails the script,
+# whatever the program's exit status was.
+sanitizer_reports() {
+  local found=0 f
+  [[ -n ${work:-} ]] || return 0
+  for f in "$work"/*.log; do
+    [[ -e $f ]] || continue
+    if grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer)|runtime error: ' "$f"; then
+      echo "$harness_name: FAIL: sanitizer report in $(basename "$f" .log):" >&2
+      cat "$f" >&2
+      found=1
+    fi
+  done
+  return "$found"
+}
+
+# ---- private servers
+# start_server ROOT [PORT]: starts (or restarts) the server of ROOT and sets $port. Not in a
+# command substitution: the root must be remembered here so the exit trap stops it.
+start_server() {
+  local root=$1 want=${2:-auto} got
+  [[ " ${harness_roots[*]} " == *" $root "* ]] || harness_roots+=("$root")
+  got=$("$src/scripts/fb-server.sh" start "$root" "$want" 2>"$work/fb-server.err") ||
+    fail "server $root did not start: $(cat "$work/fb-server.err")"
+  port=$got
+}
+kill_server() { kill -KILL "$(<"$1/server.pid")"; }
+
+# The scripts' texts are UTF-8, and so is this connection. (isql reads its input in the
+# locale's encoding: WIN1251 bytes on its standard input lose their Cyrillic letters.)
+isqlq() { isql-fb -q -ch UTF8 -user SYSDBA -password plumdrake "$1" <<<"$2" 2>&1; }
+# value DB SQL: the first value of the first row
+value() { isqlq "$1" "set heading off; $2" | tr -d ' \r' | grep -v '^$' | head -n 1; }
+
+# amounts DB [expected]: the amounts of every converted table of the demo database, summed,
+# and its currency mark. With EXPECTED, what the conversion must make of them, computed
+# while the database is still in leva.
+amounts() {
+  local f=${2:+EURO_BGN2EUR} state="CURRENCY from EURO_STATE"
+  [[ -z ${2:-} ]] || state="'EUR' from RDB\$DATABASE"
+  isqlq "$1" "set heading off;
+select 'TARIFF', count(*), sum($f(FEE)), sum($f(MIN_FEE)), sum($f(MAX_FEE)) from TARIFF;
+select 'INVOICES', count(*), sum($f(NET_TOTAL)), sum($f(VAT)), sum($f(TOTAL)) from INVOICES;
+select 'INVOICE_LINES', count(*), sum($f(PRICE)), sum($f(AMOUNT)) from INVOICE_LINES;
+select 'CASH_RECEIPTS', count(*), sum($f(AMOUNT)) from CASH_RECEIPTS;
+select 'CASH_PAYMENTS', count(*), sum($f(AMOUNT)) from CASH_PAYMENTS;
+select 'STATE', $state;" | grep -v '^$' | tr -s ' '
+}
+
+# ---- programs
+# launch NAME DIR CMD...: runs CMD in DIR; its pid in $work/NAME.pid, its output in
+# $work/NAME.log, its exit status, once it has ended, in $work/NAME.rc.
+launch() {
+  local name=$1 dir=$2
+  shift 2
+  rm -f "$work/$name.rc" "$work/$name.pid"
+  (
+    cd "$dir" || exit 1
+    "$@" >"$work/$name.log" 2>&1 &
+    echo $! >"$work/$name.pid"
+    wait $!
+    echo $? >"$work/$name.rc"
+  ) &
+  wait_for 10 test -s "$work/$name.pid" || fail "$name did not start"
+  harness_pids+=("$(<"$work/$name.pid")")
+}
+pid_of() { cat "$work/$1.pid"; }
+ended() { [[ -e $work/$1.rc ]]; }
+alive() { ! ended "$1" && kill -0 "$(pid_of "$1")" 2>/dev/null; }
+# expect_status_0 NAME: NAME has ended, with status 0
+expect_status_0() {
+  ended "$1" || fail "$1 has not ended"
+  [[ $(<"$work/$1.rc") == 0 ]] || fail "$1 ended with status $(<"$work/$1.rc")"
+}
+
+# ---- a virtual display of the script's own, with a window manager so that windows are
+# activated and maximised as on a desktop. Xvfb takes the first free display number itself
+# and writes it out once it accepts connections.
+harness_display=""
+start_display() {
+  local number=$work/display-number
+  rm -f "$number"
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$number" >/dev/null 2>&1 &
+  harness_pids+=($!)
+  wait_for 10 test -s "$number" || fail "no virtual display could be started"
+  harness_display=:$(<"$number")
+  export DISPLAY=$harness_display
+  openbox >/dev/null 2>&1 &
+  harness_pids+=($!)
+  wait_for 10 window_manager_running || fail "the window manager did not start on $DISPLAY"
+  mkdir -p "${shots:=$work/shots}"
+}
+window_manager_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+
+shot() {
+  [[ -n $harness_display ]] || return 0
+  import -window root "${shots:-$work/shots}/$1.png"
+}
+
+# window NAME REGEX SECONDS: id of NAME's first visible window whose title matches, menus
+# aside (an open menu is a window titled as a message box is, but the window manager's
+# frame does not manage it)
+window() {
+  local deadline=$((SECONDS + $3)) id
+  while ((SECONDS < deadline)); do
+    for id in $(xdotool search --all --onlyvisible --pid "$(pid_of "$1")" --name "$2" 2>/dev/null); do
+      is_menu "$id" && continue
+      echo "$id"
+      return 0
+    done
+    sleep 0.2
+  done
+  return 1
+}
+is_menu() { xwininfo -id "$1" 2>/dev/null | grep -q 'Override Redirect State: yes'; }
+# menu_open NAME: a menu of NAME is open
+menu_open() {
+  local id
+  for id in $(xdotool search --all --onlyvisible --pid "$(pid_of "$1")" --name '' 2>/dev/null); do
+    is_menu "$id" && return 0
+  done
+  return 1
+}
+# main_window NAME SECONDS: NAME's main window once the program has maximised it on its first
+# activation (the menus are placed for that size); for the console, once it is connected
+main_window() {
+  local w
+  if [[ $1 == mon* ]]; then
+    w=$(window "$1" '^Vantrel,' "$2") || return 1
+  else
+    w=$(window "$1" '^Corvane,  Рег.№ 4711$' "$2") || return 1
+  fi
+  wait_for "$2" maximised "$w" || return 1
+  echo "$w"
+}
+maximised() { xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_MAXIMIZED_VERT; }
+
+# Brings a window to the front with the keyboard focus, as a click on it would.
+focus() {
+  xdotool windowactivate --sync "$1" 2>/dev/null || {
+    xdotool windowraise "$1"
+    xdotool windowfocus --sync "$1" 2>/dev/null
+  } || true
+  sleep 0.3
+}
+# open_menu NAME: opens the console's "Обработки" with the mouse; prints the main window's id
+open_menu() {
+  local w
+  w=$(window "$1" '^Corvane,' 10) || fail "$1 has no main window"
+  focus "$w"
+  xdotool mousemove --window "$w" 45 10 click 1
+  wait_for 5 menu_open "$1" || fail "the menu of $1 did not open"
+  echo "$w"
+}
+# pick NAME ITEM: opens "Обработки" with the mouse and clicks item 1 (1.), 2 (2.1), 3 (2.2), 4 (3.)
+pick() {
+  local w ys=(0 31 54 76 100)
+  w=$(open_menu "$1") || exit 1
+  xdotool mousemove --window "$w" 120 "${ys[$2]}" click 1
+}
+# box NAME SECONDS LABEL: waits for a message box of NAME, saves a screenshot, answers with
+# Return (the default button: Yes, OK) and waits until it is gone
+box() {
+  local id gone=0 i
+  id=$(window "$1" '^Corvane$' "$2") || return 1
+  sleep 0.5 # drawn in full for the screenshot
+  shot "$3"
+  # A key can reach the window before the box has the focus: answer again while this box
+  # (not the next one, which may follow at once) stays.
+  for i in $(seq 40); do
+    if xdotool search --all --onlyvisible --pid "$(pid_of "$1")" --name '^Corvane$' 2>/dev/null | grep -qx "$id"; then
+      gone=0
+      if ((i % 8 == 1)); then
+        focus "$id"
+        xdotool key Return
+      fi
+    else
+      gone=$((gone + 1))
+      ((gone < 2)) || return 0
+    fi
+    sleep 0.25
+  done
+  fail "$3: the box did not close"
+}
+no_box() { ! window "$1" '^Corvane$' "$2" >/dev/null; }
+
+# close_program NAME: the console's Alt+И or the monitor's Alt+F4 (the window manager's
+# close), then the exit status; a program that does not end or ends with an error fails
+close_program() {
+  local name=$1 w key
+  for _ in 1 2; do
+    w=$(window "$name" '^(Corvane|Vantrel),' 3) || break
+    focus "$w"
+    [[ $name == mon* ]] && key=alt+F4 || key=alt+Cyrillic_i
+    xdotool key "$key"
+    ! wait_for 10 ended "$name" || break
+  done
+  if ! ended "$name" && [[ $name != mon* ]] && w=$(window "$name" '^Corvane,' 3); then
+    # The Cyrillic key needs xdotool to remap a key code on the fly, which Qt can miss;
+    # "Изход" clicked with the mouse is the operator's other way out.
+    shot "$name-alt-i-missed"
+    focus "$w"
+    xdotool mousemove --window "$w" 124 10 click 1
+  fi
+  # A sanitized program checks for leaks on its way out.
+  wait_for 30 ended "$name" || fail "$name did not end when closed"
+  expect_status_0 "$name"
+}
