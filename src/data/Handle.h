@@ -20,11 +20,11 @@ namespace fb::detail {
 // Lets go of one object: with `endFirst`, ends it first the way an owner that goes away
 // without an explicit end must (detach, roll back, free, close, cancel), and releases the
 // reference only when that fails (a successful end releases it). Never raises.
-void drop(Firebird::IAttachment* object, bool endFirst) noexcept;   // detach
-void drop(Firebird::ITransaction* object, bool endFirst) noexcept;  // roll back
-void drop(Firebird::IStatement* object, bool endFirst) noexcept;    // free
-void drop(Firebird::IResultSet* object, bool endFirst) noexcept;    // close
-void drop(Firebird::IBlob* object, bool endFirst) noexcept;         // cancel
+void drop(Firebird::IAttachment* object, bool endFirst) noexcept;  // detach
+void drop(Firebird::ITransaction* object, bool endFirst) noexcept; // roll back
+void drop(Firebird::IStatement* object, bool endFirst) noexcept;   // free
+void drop(Firebird::IResultSet* object, bool endFirst) noexcept;   // close
+void drop(Firebird::IBlob* object, bool endFirst) noexcept;        // cancel
 void drop(Firebird::IMessageMetadata* object, bool endFirst) noexcept;
 void drop(Firebird::IMetadataBuilder* object, bool endFirst) noexcept;
 

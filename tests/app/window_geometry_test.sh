@@ -6,16 +6,9 @@ set -euo pipefail
 program=$1
 shift
 src=${PROJECT_SOURCE_DIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
+work=$(mktemp -d /tmp/window-geometry.XXXXXX)
+source "$src/tests/support/harness.sh"
+harness_on_exit() { rm -rf "$work"; }
 
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-}
-trap cleanup EXIT
-
-source "$src/tests/support/display.sh"
-if ! start_virtual_display 180 220; then
-  echo "no virtual display could be started" >&2
-  exit 1
-fi
+start_display
 QT_QPA_PLATFORM=xcb "$program" "$@"

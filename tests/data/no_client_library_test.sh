@@ -10,11 +10,7 @@ src=$(cd "$2" && pwd)
 work=$build/no-client-library
 rm -rf "$work"
 mkdir -p "$work"
-log() { echo "no_client_library: $*"; }
-fail() {
-  echo "no_client_library: FAIL: $*" >&2
-  exit 1
-}
+source "$src/tests/support/harness.sh"
 
 programs=(console/Corvane monitor/Vantrel)
 for program in "${programs[@]}"; do
@@ -23,14 +19,7 @@ for program in "${programs[@]}"; do
   fi
 done
 
-pids=()
-cleanup() {
-  local p
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-}
-trap cleanup EXIT
-source "$src/tests/support/display.sh"
-start_virtual_display 150 199 || fail "no virtual display"
+start_display
 
 ways=(named)
 installed=$(ldconfig -p | awk '$1 == "libfbclient.so.2" {print $NF; exit}')
@@ -40,30 +29,24 @@ else
   log "no private mount namespace here: only the named missing file is tried"
 fi
 
-cd "$work" # the console's first activation writes its probe file here
 for way in "${ways[@]}"; do
   for program in "${programs[@]}"; do
     name=${program#*/}
-    out=$work/$name-$way.out
+    run=$name-$way
     if [[ $way == named ]]; then
-      FB_CLIENT_LIBRARY=/nonexistent/libfbclient.so.2 "$build/src/$program" >"$out" 2>&1 &
+      launch "$run" "$work" env FB_CLIENT_LIBRARY=/nonexistent/libfbclient.so.2 "$build/src/$program"
     else
       # The installed library becomes an empty file for this process alone (same pid: exec).
       # shellcheck disable=SC2016
-      unshare -m --propagation private sh -c 'mount --bind /dev/null "$0" && exec "$@"' \
-        "$(readlink -f "$installed")" "$build/src/$program" >"$out" 2>&1 &
+      launch "$run" "$work" unshare -m --propagation private sh -c 'mount --bind /dev/null "$0" && exec "$@"' \
+        "$(readlink -f "$installed")" "$build/src/$program"
     fi
-    pid=$!
-    pids+=("$pid")
-    timeout 30 xdotool search --sync --onlyvisible --name "^$name" >/dev/null ||
-      fail "$name ($way): no window"
-    [[ $(ps -o stat= -p "$pid" 2>/dev/null || true) != Z* ]] && kill -0 "$pid" 2>/dev/null ||
-      fail "$name ($way) ended"
+    window "$run" "^$name" 30 >/dev/null || fail "$name ($way): no window"
+    alive "$run" || fail "$name ($way) ended"
     # The window is up; now end it as a session end would.
-    kill -TERM "$pid"
-    rc=0
-    wait "$pid" || rc=$?
-    [[ $rc == 0 ]] || fail "$name ($way) ended with status $rc: $(cat "$out")"
+    kill -TERM "$(pid_of "$run")"
+    wait_for 30 ended "$run" || fail "$name ($way) did not end on SIGTERM"
+    [[ $(<"$work/$run.rc") == 0 ]] || fail "$name ($way) ended with status $(<"$work/$run.rc"): $(cat "$work/$run.log")"
     log "$name without the client library ($way): window shown, ran on, ended normally"
   done
 done

@@ -11,22 +11,14 @@ build=$2
 packages=$build/packages
 work=$build/package-test
 port=$(<"$FB_TEST_ROOT/port")
-failures=0
-fail() { echo "package test: FAIL: $*" >&2; failures=$((failures + 1)); }
-log() { echo "package test: $*" >&2; }
-
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-}
-trap cleanup EXIT
 rm -rf "$work"
 mkdir -p "$work"
+source "$src/tests/support/harness.sh"
 
 log "building the packages (a Release tree in $build/release)"
 t0=$SECONDS
 PACKAGE_BUILD_DIR=$build/release PACKAGE_OUT_DIR=$packages "$src/scripts/package.sh" >"$work/package.log" 2>&1 ||
-  { tail -n 40 "$work/package.log" >&2; echo "package test: FAIL: scripts/package.sh failed" >&2; exit 1; }
+  { tail -n 40 "$work/package.log" >&2; fail "scripts/package.sh failed"; }
 log "packages built in $((SECONDS - t0)) s"
 
 # The versions are the programs' own, as the top CMakeLists.txt sets them.
@@ -40,8 +32,8 @@ declare -A deb=(
   [corvane-demo]=$packages/corvane-demo_${corvane_version}_all.deb
 )
 for name in corvane vantrel corvane-demo; do
-  [[ -f ${deb[$name]} ]] || { echo "package test: FAIL: ${deb[$name]} was not built; there are: $(ls "$packages")" >&2; exit 1; }
-  [[ $(dpkg-deb -f "${deb[$name]}" Package) == "$name" ]] || fail "${deb[$name]} is not the package $name"
+  [[ -f ${deb[$name]} ]] || fail "${deb[$name]} was not built; there are: $(ls "$packages")"
+  [[ $(dpkg-deb -f "${deb[$name]}" Package) == "$name" ]] || not_ok "${deb[$name]} is not the package $name"
   log "${deb[$name]##*/}: $(stat -c %s "${deb[$name]}") bytes; Depends: $(dpkg-deb -f "${deb[$name]}" Depends)"
 done
 
@@ -52,11 +44,11 @@ expect_contents() {
   shift
   listing=$(dpkg-deb -c "${deb[$name]}" | awk '{ print $6 }')
   for path in "$@"; do
-    grep -qxF "$path" <<<"$listing" || fail "$name lacks $path"
+    grep -qxF "$path" <<<"$listing" || not_ok "$name lacks $path"
   done
   local strays
   strays=$(grep -v -e '^\./$' -e '^\./usr/' <<<"$listing" || true)
-  [[ -z $strays ]] || fail "$name installs files outside /usr: $strays"
+  [[ -z $strays ]] || not_ok "$name installs files outside /usr: $strays"
 }
 program_contents() {
   local name=$1 program=$2
@@ -80,7 +72,7 @@ depends_on() {
   shift
   depends=$(dpkg-deb -f "${deb[$name]}" Depends)
   for want in "$@"; do
-    grep -qE "(^|, )$want( |,|$)" <<<"$depends" || fail "$name does not depend on $want (Depends: $depends)"
+    grep -qE "(^|, )$want( |,|$)" <<<"$depends" || not_ok "$name does not depend on $want (Depends: $depends)"
   done
 }
 for name in corvane vantrel; do
@@ -90,7 +82,7 @@ depends_on corvane-demo firebird3.0-utils
 
 # lintian: no errors (warnings are reported, not failed on).
 if ! lintian --fail-on error --tag-display-limit 0 "${deb[@]}" >"$work/lintian.txt" 2>&1; then
-  fail "lintian reports errors"
+  not_ok "lintian reports errors"
 fi
 cat "$work/lintian.txt" >&2
 
@@ -98,53 +90,42 @@ cat "$work/lintian.txt" >&2
 xroot=$work/root
 for name in "${!deb[@]}"; do dpkg-deb -x "${deb[$name]}" "$xroot"; done
 if grep -rlF "$src" "$xroot" >"$work/refs.txt"; then
-  fail "files refer to the source tree $src: $(tr '\n' ' ' <"$work/refs.txt")"
+  not_ok "files refer to the source tree $src: $(tr '\n' ' ' <"$work/refs.txt")"
 fi
-desktop-file-validate "$xroot"/usr/share/applications/*.desktop || fail "desktop entries do not validate"
-appstreamcli validate --no-net "$xroot"/usr/share/metainfo/*.metainfo.xml >&2 || fail "AppStream metadata does not validate"
+desktop-file-validate "$xroot"/usr/share/applications/*.desktop || not_ok "desktop entries do not validate"
+appstreamcli validate --no-net "$xroot"/usr/share/metainfo/*.metainfo.xml >&2 || not_ok "AppStream metadata does not validate"
 for page in "$xroot"/usr/share/man/man1/*.1.gz; do
   out=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
-  [[ -z $out ]] || fail "${page##*/} has troff warnings: $out"
+  [[ -z $out ]] || not_ok "${page##*/} has troff warnings: $out"
 done
 
 # The extracted demo command makes the demo database on the test server.
 demo=$work/demo
 name=$(DEMO_INVOICES=200 "$xroot/usr/bin/corvane-demo-db" "$demo" "$port" | tail -n 1) ||
-  { echo "package test: FAIL: corvane-demo-db failed" >&2; exit 1; }
+  fail "corvane-demo-db failed"
 for t in "$src"/db/templates/*.fr3; do
-  cmp -s "$t" "$demo/${t##*/}" || fail "corvane-demo-db did not copy ${t##*/} into $demo"
+  cmp -s "$t" "$demo/${t##*/}" || not_ok "corvane-demo-db did not copy ${t##*/} into $demo"
 done
 regno=$(isql-fb -q -ch WIN1251 -user SYSDBA -password plumdrake "$name" <<<"set heading off; select id from firma;" |
   tr -d ' \r' | grep -v '^$' | head -n 1)
-[[ $regno =~ ^[0-9]+$ ]] || { echo "package test: FAIL: no registration number in $name" >&2; exit 1; }
+[[ $regno =~ ^[0-9]+$ ]] || fail "no registration number in $name"
 
 # The extracted programs, as their desktop entries name them, given the demo database; the
 # caption shows the registration number once the registration row has been read.
-source "$src/tests/support/display.sh"
-start_virtual_display 130 160 || { echo "package test: FAIL: no virtual display" >&2; exit 1; }
-wait_window() {
-  local deadline=$((SECONDS + $2))
-  while ((SECONDS < deadline)); do
-    xdotool search --name "$1" >/dev/null 2>&1 && return 0
-    sleep 0.2
-  done
-  return 1
-}
+start_display
 for name_program in corvane:Corvane vantrel:Vantrel; do
   entry=${name_program%%:*}
   program=${name_program#*:}
   exec_line=$(sed -n 's/^Exec=//p' "$xroot/usr/share/applications/$entry.desktop")
-  [[ $exec_line == "$program" ]] || fail "$entry.desktop starts '$exec_line', not $program"
-  (cd "$demo" && exec "$xroot/usr/bin/$program" "$name") >"$work/$program.out" 2>&1 &
-  pids+=($!)
+  [[ $exec_line == "$program" ]] || not_ok "$entry.desktop starts '$exec_line', not $program"
+  launch "$program" "$demo" "$xroot/usr/bin/$program" "$name"
   caption="^$program,  Рег.№ $regno\$"
-  if wait_window "$caption" 60; then
-    log "$program's caption: $(xdotool search --name "$caption" getwindowname | head -n 1)"
+  if id=$(window "$program" "$caption" 60); then
+    log "$program's caption: $(xdotool getwindowname "$id")"
   else
     import -window root "$work/$program-missing.png" 2>/dev/null || true
-    fail "no window captioned '$program,  Рег.№ $regno' (windows: $(xdotool search --name . getwindowname 2>/dev/null | tr '\n' '|'); output: $(cat "$work/$program.out"))"
+    not_ok "no window captioned '$program,  Рег.№ $regno' (windows: $(xdotool search --name . getwindowname 2>/dev/null | tr '\n' '|'); output: $(cat "$work/$program.log"))"
   fi
 done
 
-((failures == 0)) || { echo "package test: $failures failure(s)" >&2; exit 1; }
-log "passed"
+checks_done
