@@ -5,6 +5,7 @@
 
 #include "MainWindow.h"
 #include "MonitorParts.h"
+#include "RecordingBoxes.h"
 #include "TestDb.h"
 
 #include <QString>
@@ -13,18 +14,6 @@
 #include <memory>
 
 namespace monitortest {
-
-// Message boxes that only record what would have been shown.
-class RecordingBoxes : public app::MessageBoxes {
-public:
-    QStringList shown;
-    bool confirm(const QString& text) override {
-        shown << text;
-        return false;
-    }
-    void information(const QString& text) override { shown << text; }
-    void plain(const QString& text) override { shown << text; }
-};
 
 // The main window, counting how often a connection attempt cleared the connection flag.
 class CountingWindow : public app::TMainF {
@@ -44,7 +33,7 @@ struct Monitor {
     explicit Monitor(const QString& databaseName, bool show = true);
     ~Monitor();
 
-    RecordingBoxes boxes;
+    testsupport::RecordingBoxes boxes;
     CountingWindow window;
     monitor::MonitorParts parts;
 

@@ -95,7 +95,7 @@ void MonitorCharsetTest::linesOfAnotherCharacterSet() {
     m.tick();
     QCOMPARE(m.ids(), QList<qint64>{1});
     QCOMPARE(m.window.DM->IBEuroLog.SelectSQL(), fb::TDM::kLogSelectOrdered);
-    QVERIFY(m.boxes.shown.isEmpty());
+    QVERIFY(m.boxes.boxes.isEmpty());
 }
 
 void MonitorCharsetTest::codecNames_data() {

@@ -9,6 +9,8 @@
 #include <QScrollBar>
 #include <QtTest>
 
+#include <ctime>
+
 using monitortest::insertLine;
 using monitortest::Monitor;
 using monitortest::words;
@@ -27,6 +29,7 @@ private slots:
     void initTestCase();
     void emptyLogShowsHeadersAndZero();
     void newestFirstBeforeTheFirstTick();
+    void stampInASkippedHourShownAsStored();
     void committedLinesAppearAtTheNextTickUncommittedNever();
     void emptiedTableEmptiesTheGrid();
     void longMessageWrappedWholeOnlyVisibleRowsMeasured();
@@ -40,6 +43,9 @@ private slots:
 };
 
 void MonitorGridTest::initTestCase() {
+    // An office's time zone, with clock changes.
+    qputenv("TZ", "Europe/Sofia");
+    tzset();
     app::applyProcessSettings(QStringLiteral("Vantrel"));
 }
 
@@ -79,7 +85,7 @@ void MonitorGridTest::emptyLogShowsHeadersAndZero() {
     m.tick();
     QCOMPARE(m.rows(), 0);
     QCOMPARE(m.footer(), QStringLiteral("0"));
-    QVERIFY(m.boxes.shown.isEmpty());
+    QVERIFY(m.boxes.boxes.isEmpty());
 }
 
 void MonitorGridTest::newestFirstBeforeTheFirstTick() {
@@ -103,6 +109,17 @@ void MonitorGridTest::newestFirstBeforeTheFirstTick() {
     m.tick();
     QCOMPARE(m.ids(), (QList<qint64>{3, 2, 1}));
     QCOMPARE(m.grid().view()->currentIndex().row(), 0);
+}
+
+void MonitorGridTest::stampInASkippedHourShownAsStored() {
+    // Sofia's clocks went from 03:00 to 04:00 that night; the line keeps its wall-clock time.
+    TestDatabase db(QStringLiteral("monitor_clock_change"));
+    db.createNotarySchema();
+    db.exec(QStringLiteral("insert into EURO_LOG values (1, 'смяна на часа', '2026-03-29 03:30:00')"));
+    Monitor m(db.connectionName());
+    QCOMPARE(m.grid().text(0, QStringLiteral("LOG_TS")), QStringLiteral("29.03.2026 03:30:00"));
+    m.tick();
+    QCOMPARE(m.grid().text(0, QStringLiteral("LOG_TS")), QStringLiteral("29.03.2026 03:30:00"));
 }
 
 void MonitorGridTest::committedLinesAppearAtTheNextTickUncommittedNever() {
@@ -141,7 +158,7 @@ void MonitorGridTest::committedLinesAppearAtTheNextTickUncommittedNever() {
     QCOMPARE(m.grid().text(0, QStringLiteral("LOG_MSG")), QStringLiteral("непотвърден ред"));
     QCOMPARE(m.footer(), QStringLiteral("3"));
     QCOMPARE(db.queryString(monitorTransactions), transactionBefore);
-    QVERIFY(m.boxes.shown.isEmpty());
+    QVERIFY(m.boxes.boxes.isEmpty());
 }
 
 void MonitorGridTest::emptiedTableEmptiesTheGrid() {
@@ -364,7 +381,7 @@ void MonitorGridTest::startupFailures() {
     m.tick();
     m.tick();
     QCOMPARE(m.rows(), rowsAtStart);
-    QVERIFY(m.boxes.shown.isEmpty());
+    QVERIFY(m.boxes.boxes.isEmpty());
 }
 
 QTEST_MAIN(MonitorGridTest)

@@ -77,7 +77,7 @@ void MonitorServerTest::serverStoppedWhileRunning() {
         m.tick();
         QCOMPARE(m.rows(), 0);
         QVERIFY(m.window.bConnected2DB);
-        QVERIFY(m.boxes.shown.isEmpty());
+        QVERIFY(m.boxes.boxes.isEmpty());
     } // closing the window with the server gone must not fail either
 }
 
@@ -100,7 +100,7 @@ void MonitorServerTest::startedUnreachableThenServerStarted() {
     m.tick();
     QCOMPARE(m.rows(), 0);
     QCOMPARE(m.window.connectionAttempts, 2);
-    QVERIFY(m.boxes.shown.isEmpty());
+    QVERIFY(m.boxes.boxes.isEmpty());
 }
 
 QTEST_MAIN(MonitorServerTest)
