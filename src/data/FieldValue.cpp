@@ -76,6 +76,14 @@ ColumnKind ColumnInfo::kind() const {
     }
 }
 
+int columnIndexByName(const std::vector<ColumnInfo>& columns, const QString& name) {
+    const QString key = name.toUpper();
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (columns[i].name == key)
+            return static_cast<int>(i);
+    return -1;
+}
+
 QString Timestamp::toString(const QString& format) const {
     // Formatted in UTC, which has no gaps: a stamp in the hour a clock change skips stays as it is.
     return QDateTime(date, time, QTimeZone::utc()).toString(format);

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace fb {
 
@@ -60,6 +61,9 @@ struct ColumnInfo {
     bool isText() const;
     bool isBlob() const;
 };
+
+// Index of the column of that name (case-insensitive), -1 when there is none.
+int columnIndexByName(const std::vector<ColumnInfo>& columns, const QString& name);
 
 // One value of one column, read in place from a message buffer or a dataset row.
 // Text is held without its length prefix. A default-constructed value is null; a null value

@@ -333,11 +333,7 @@ void Statement::closeCursor() {
 }
 
 int Statement::columnIndex(const QString& name) const {
-    const QString key = name.toUpper();
-    for (size_t i = 0; i < columns_.size(); ++i)
-        if (columns_[i].name == key)
-            return static_cast<int>(i);
-    return -1;
+    return columnIndexByName(columns_, name);
 }
 
 FieldValue Statement::column(int index) const {

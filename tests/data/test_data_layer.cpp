@@ -70,6 +70,8 @@ private slots:
     void unmappableColumnBytesBecomeReplacement();
     void blobLargerThanBufferByteForByte();
     void emptyResultReadsAsNullValues();
+    void failedRowLeavesDatasetConsistent_data();
+    void failedRowLeavesDatasetConsistent();
     void columnKinds();
     void dateAndTimeReadAsStored_data();
     void dateAndTimeReadAsStored();
@@ -500,6 +502,66 @@ void DataLayerTest::emptyResultReadsAsNullValues() {
     QVERIFY(dm.IBQ.IsEmpty());
     QCOMPARE(dm.IBQ.FieldByName(QStringLiteral("ID")).asInteger(), 0);
     QCOMPARE(dm.IBQ.FieldByName(QStringLiteral("NAME")).asString(), QString());
+}
+
+void DataLayerTest::failedRowLeavesDatasetConsistent_data() {
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("Next") << "Next";
+    QTest::newRow("FetchAll") << "FetchAll";
+    QTest::newRow("Locate") << "Locate";
+}
+
+void DataLayerTest::failedRowLeavesDatasetConsistent() {
+    QFETCH(QString, operation);
+    TestDatabase db(QStringLiteral("failed_row"));
+    db.exec(
+        QStringList{QStringLiteral("create table LOG (ID integer not null primary key, MSG blob sub_type 1)"),
+                    QStringLiteral("insert into LOG values (1, 'първи')"),
+                    QStringLiteral("insert into LOG values (2, 'втори')"),
+                    QStringLiteral("insert into LOG values (3, null)"),
+                    QStringLiteral("insert into LOG values (4, null)")});
+    RecordingWindow window;
+    TDM dm(ProgramKind::Console, window, testdb::settingsFor(db.connectionName()));
+    dm.IBD.Open();
+    qint64 connection = 0;
+    dm.RunStatement(QStringLiteral("select current_connection from rdb$database"), {}, [&](TIBSQL& q) {
+        connection = q.FieldByName(QStringLiteral("CURRENT_CONNECTION")).asInt64();
+    });
+    TIBDataSet set(dm.IBD, dm.IBT);
+    set.setInlineTextBlobs(true);
+    set.setSelectSQL(QStringLiteral("select ID, MSG from LOG order by ID"));
+    int announced = 0; // rows the dataset has said it holds
+    connect(&set, &TIBDataSet::rowsFetched, this, [&](int, int last) { announced = last + 1; });
+    set.Open(); // the client library has all four rows now, their texts stay on the server
+    announced = set.RecordCount();
+    // The connection is cut: row 2's id is read, then reading its text fails. Rows 3 and 4
+    // have no text to read and are still delivered.
+    db.exec(QStringLiteral("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID = %1").arg(connection));
+    const QString id = QStringLiteral("ID");
+    if (operation == QLatin1String("Next")) {
+        QVERIFY_THROWS_EXCEPTION(DbError, set.Next());
+        QCOMPARE(set.FieldByName(id).asInteger(), 1);
+        QVERIFY(set.Next());
+    } else if (operation == QLatin1String("FetchAll")) {
+        QVERIFY_THROWS_EXCEPTION(DbError, set.FetchAll());
+        QCOMPARE(set.RecordCount(), 1);
+        set.FetchAll();
+        QVERIFY(set.Locate(id, QStringLiteral("3")));
+    } else {
+        QVERIFY_THROWS_EXCEPTION(DbError, set.Locate(id, QStringLiteral("3")));
+        QCOMPARE(set.RecordCount(), 1);
+        QVERIFY(set.Locate(id, QStringLiteral("3")));
+    }
+    // Row 1 as read, then row 3 in the place after it; nothing of row 2.
+    QCOMPARE(set.RecNo(), 1);
+    QCOMPARE(set.FieldByName(id).asInteger(), 3);
+    QVERIFY(set.FieldByName(QStringLiteral("MSG")).isNull());
+    QCOMPARE(set.value(0, 0).asInteger(), 1);
+    QCOMPARE(set.value(0, 1).asString(), QStringLiteral("първи"));
+    QVERIFY(set.Next());
+    QCOMPARE(set.FieldByName(id).asInteger(), 4);
+    QCOMPARE(set.RecordCount(), 3);
+    QCOMPARE(announced, 3);
 }
 
 void DataLayerTest::columnKinds() {

@@ -1,5 +1,6 @@
 #include "TestDb.h"
 
+#include "DbError.h"
 #include "ParameterBuffers.h"
 #include "Statement.h"
 

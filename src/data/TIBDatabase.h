@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Attachment.h"
+#include "TextCodec.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace fb {
+
+// The component layer's connection, with before- and after-connect events.
+class TIBDatabase {
+public:
+    QString DatabaseName;
+    // "user_name=...", "password=...", "lc_ctype=..." lines, sent in this order.
+    QStringList Params;
+    std::function<void()> BeforeConnect;
+    std::function<void()> AfterConnect;
+
+    TIBDatabase() = default;
+    TIBDatabase(const TIBDatabase&) = delete;
+    TIBDatabase& operator=(const TIBDatabase&) = delete;
+
+    // Runs BeforeConnect, attaches, runs AfterConnect. Does nothing when connected.
+    void Open();
+    void Close();
+    bool Connected() const { return attachment_ != nullptr; }
+
+    // The database parameter buffer built from Params (exposed for tests).
+    QByteArray databaseParameterBuffer() const;
+    TextCodec codec() const;
+
+    // The attachment; raises DbError when not connected.
+    Attachment& attachment() const;
+
+private:
+    std::unique_ptr<Attachment> attachment_;
+};
+
+} // namespace fb
