@@ -12,11 +12,6 @@ using namespace detail;
 
 namespace {
 
-bool isNameChar(QChar c) {
-    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
-}
-
-// Types the layer reads natively; any other column is delivered as text by the server.
 bool isNativeType(unsigned type) {
     switch (type) {
     case SQL_TEXT:
@@ -41,96 +36,6 @@ bool isNativeType(unsigned type) {
 constexpr unsigned kCoercedTextLength = 64;
 
 } // namespace
-
-QString rewriteNamedParameters(const QString& sql, QStringList& names) {
-    QString out;
-    out.reserve(sql.size());
-    names.clear();
-    const qsizetype n = sql.size();
-    for (qsizetype i = 0; i < n;) {
-        const QChar c = sql[i];
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            // A literal or quoted name runs to the matching quote; a doubled quote stays inside.
-            qsizetype j = i + 1;
-            while (j < n) {
-                if (sql[j] == c) {
-                    if (j + 1 < n && sql[j + 1] == c) {
-                        j += 2;
-                        continue;
-                    }
-                    ++j;
-                    break;
-                }
-                ++j;
-            }
-            out += QStringView(sql).mid(i, j - i);
-            i = j;
-        } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
-            qsizetype j = sql.indexOf(QLatin1Char('\n'), i);
-            j = j < 0 ? n : j;
-            out += QStringView(sql).mid(i, j - i);
-            i = j;
-        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
-            qsizetype j = sql.indexOf(QStringLiteral("*/"), i + 2);
-            j = j < 0 ? n : j + 2;
-            out += QStringView(sql).mid(i, j - i);
-            i = j;
-        } else if (c == QLatin1Char(':') && i + 1 < n && isNameChar(sql[i + 1])) {
-            qsizetype j = i + 1;
-            while (j < n && isNameChar(sql[j]))
-                ++j;
-            names.append(sql.mid(i + 1, j - i - 1).toUpper());
-            out += QLatin1Char('?');
-            i = j;
-        } else {
-            out += c;
-            ++i;
-        }
-    }
-    return out;
-}
-
-ParamValue ParamValue::integer(qint64 value) {
-    ParamValue p;
-    p.kind_ = Kind::Integer;
-    p.integer_ = value;
-    return p;
-}
-
-ParamValue ParamValue::text(const QString& value, const TextCodec& codec, const QString& paramName) {
-    ParamValue p;
-    p.kind_ = Kind::Text;
-    if (!codec.encode(value, p.bytes_))
-        throw DbError(QStringLiteral("Текстът на параметъра %1 съдържа знак, който няма място в кодовата "
-                                     "таблица %2")
-                          .arg(paramName, codec.firebirdCharset()));
-    if (p.bytes_.size() > 32765)
-        throw DbError(QStringLiteral("Текстът на параметъра %1 е твърде дълъг").arg(paramName));
-    return p;
-}
-
-ParamValue ParamValue::raw(const FieldValue& value) {
-    ParamValue p;
-    if (value.isNull())
-        return p;
-    p.kind_ = Kind::Raw;
-    p.rawType_ = *value.column();
-    p.bytes_ = QByteArray(value.data(), value.size());
-    if (p.rawType_.blobInlined) {
-        // Content read in place of the id goes back as text.
-        p.kind_ = Kind::Text;
-    }
-    return p;
-}
-
-ParamValue ParamValue::blob(const BlobId& id) {
-    ParamValue p;
-    p.kind_ = Kind::Raw;
-    p.rawType_.type = SQL_BLOB;
-    p.rawType_.length = static_cast<unsigned>(id.size());
-    p.bytes_ = QByteArray(reinterpret_cast<const char*>(id.data()), static_cast<qsizetype>(id.size()));
-    return p;
-}
 
 Statement::Statement(Transaction& transaction, const QString& sql) : attachment_(transaction.attachment()) {
     const QString positional = rewriteNamedParameters(sql, positionalNames_);

@@ -4,7 +4,6 @@
 
 namespace fb {
 
-
 TIBDataSet::TIBDataSet(TIBDatabase& database, TIBTransaction& transaction, QObject* parent)
     : QObject(parent), database_(database), transaction_(transaction) {}
 
