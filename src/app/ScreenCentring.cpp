@@ -45,9 +45,6 @@ bool ScreenCentring::eventFilter(QObject* watched, QEvent* event) {
         centre();
         settled_ = true;
         break;
-    case QEvent::Hide:
-        settled_ = false; // shown again (a message box of the same object): placed anew
-        break;
     default:
         break;
     }
