@@ -160,9 +160,10 @@ start_display() {
   wait_for 10 test -s "$number" || fail "no virtual display could be started"
   harness_display=:$(<"$number")
   export DISPLAY=$harness_display
-  openbox >/dev/null 2>&1 &
+  openbox >"$work/openbox.out" 2>&1 &
   harness_pids+=($!)
-  wait_for 10 window_manager_running || fail "the window manager did not start on $DISPLAY"
+  wait_for 30 window_manager_running ||
+    fail "the window manager did not start on $DISPLAY: $(cat "$work/openbox.out")"
   mkdir -p "${shots:=$work/shots}"
 }
 window_manager_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
@@ -259,6 +260,11 @@ box() {
 }
 no_box() { ! window "$1" '^Corvane$' "$2" >/dev/null; }
 
+# stacks_of NAME: where NAME's threads are, on standard error (when gdb is there to tell)
+stacks_of() {
+  command -v gdb >/dev/null || return 0
+  gdb -p "$(pid_of "$1")" -batch -ex "thread apply all bt 20" 2>&1 | grep -E '^(Thread|#)' >&2 || true
+}
 # close_program NAME: the console's Alt+И or the monitor's Alt+F4 (the window manager's
 # close), then the exit status; a program that does not end or ends with an error fails
 close_program() {
@@ -278,6 +284,9 @@ close_program() {
     xdotool mousemove --window "$w" 124 10 click 1
   fi
   # A sanitized program checks for leaks on its way out.
-  wait_for 30 ended "$name" || fail "$name did not end when closed"
+  wait_for 30 ended "$name" || {
+    stacks_of "$name"
+    fail "$name did not end when closed"
+  }
   expect_status_0 "$name"
 }
