@@ -1,4 +1,5 @@
-// The data module (connection, after-connect step, set-up, end) and its datasets against the real test server.
+// The data module (connection, after-connect step, set-up, end) and its datasets against the real test
+// server.
 
 #include "DataModule.h"
 #include "DataTestDatabase.h"
@@ -9,9 +10,9 @@
 #include <QtTest>
 
 using namespace fb;
+using datatest::countRows;
 using testdb::RecordingWindow;
 using testdb::TestDatabase;
-using datatest::countRows;
 
 class DataModuleTest : public QObject {
     Q_OBJECT

@@ -12,10 +12,10 @@
 #include <ibase.h>
 
 using namespace fb;
+using datatest::countRows;
+using datatest::OtherConnection;
 using testdb::RecordingWindow;
 using testdb::TestDatabase;
-using datatest::OtherConnection;
-using datatest::countRows;
 
 class TransactionTest : public QObject {
     Q_OBJECT
