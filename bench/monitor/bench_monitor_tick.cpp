@@ -206,9 +206,9 @@ int main(int argc, char** argv) {
             throw std::runtime_error(peerDb.lastError().text().toStdString());
 
         const QSize windowSize(1200, 760);
-        std::printf("%-8s %9s %9s %9s %8s %8s %11s %11s %11s %11s %9s %9s\n", "lines", "floor ms", "tick ms",
-                    "peer ms", "tick/fl", "tick/pr", "floor cpu", "tick cpu", "msgsort ms", "filter ms",
-                    "stall ms", "HWM MiB");
+        std::printf("%-8s %9s %9s %9s %8s %8s %11s %11s %11s %11s %11s %9s %9s\n", "lines", "floor ms",
+                    "tick ms", "peer ms", "tick/fl", "tick/pr", "floor cpu", "tick cpu", "msgsort ms",
+                    "msg+all ms", "filter ms", "stall ms", "HWM MiB");
         int filled = 0;
         for (int lines : sizes) {
             for (int from = filled; from < lines; from += 20000)
@@ -310,6 +310,10 @@ int main(int argc, char** argv) {
             QTableView* view = parts.cxGrid1->view();
             view->sortByColumn(1, Qt::AscendingOrder);
             const double sortedTickMs = timeRuns(std::max(3, runs / 3), [&] { parts.аTimerTimer(); });
+            // Every line selected to be copied, while sorted by the message.
+            view->selectAll();
+            const double sortedAllTickMs = timeRuns(std::max(3, runs / 3), [&] { parts.аTimerTimer(); });
+            view->clearSelection();
             view->sortByColumn(0, Qt::DescendingOrder);
             parts.cxGrid1->filterEdit()->setText(QStringLiteral("евро"));
             const double filteredTickMs = timeRuns(std::max(3, runs / 3), [&] { parts.аTimerTimer(); });
@@ -319,9 +323,10 @@ int main(int argc, char** argv) {
 
             QString vantrelLog;
             const qint64 hwm = peakMemoryKb(database, &vantrelLog);
-            std::printf("%-8d %9.1f %9.1f %9.1f %8.2f %8.3f %11.1f %11.1f %11.1f %11.1f %9.1f %9.1f\n", lines,
-                        floorMs, tickMs, peerMs, tickMs / floorMs, tickMs / peerMs, floorCpuMs, tickCpuMs,
-                        sortedTickMs, filteredTickMs, longestStallNs / 1e6, hwm / 1024.0);
+            std::printf("%-8d %9.1f %9.1f %9.1f %8.2f %8.3f %11.1f %11.1f %11.1f %11.1f %11.1f %9.1f %9.1f\n",
+                        lines, floorMs, tickMs, peerMs, tickMs / floorMs, tickMs / peerMs, floorCpuMs,
+                        tickCpuMs, sortedTickMs, sortedAllTickMs, filteredTickMs, longestStallNs / 1e6,
+                        hwm / 1024.0);
             std::fflush(stdout);
         }
         QSqlDatabase::database(QStringLiteral("peer"), false).close();

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 
 namespace monitor {
 
@@ -185,11 +186,18 @@ void LogGrid::restorePlace(const ReadingPlace* place) {
 }
 
 void LogGrid::selectRows(const QList<qint64>& keys) {
+    std::vector<int> rows = model_->rowsOfKeys(keys);
+    std::sort(rows.begin(), rows.end());
+    // One range for each run of adjacent rows: a whole log selected is one range, not one a row.
     QItemSelection selection;
     const int lastColumn = model_->columnCount() - 1;
-    for (qint64 key : keys)
-        if (const int row = model_->rowOfKey(key); row >= 0)
-            selection.select(model_->index(row, 0), model_->index(row, lastColumn));
+    for (auto first = std::lower_bound(rows.begin(), rows.end(), 0); first != rows.end();) {
+        auto last = first;
+        while (std::next(last) != rows.end() && *std::next(last) <= *last + 1)
+            ++last;
+        selection.select(model_->index(*first, 0), model_->index(*last, lastColumn));
+        first = std::next(last);
+    }
     cxGrid1DBTableView1->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 

@@ -235,10 +235,12 @@ void LogTableView::restoreRowHeights() {
     const int rows = header->count();
     const int height = header->defaultSectionSize();
     // Where each remembered line is now; every other row measured before goes back to one line.
+    const QList<qint64> keys = knownHeights_.keys();
+    const std::vector<int> rowsOfKeys = model_->rowsOfKeys(keys);
     QHash<int, int> heights;
-    for (auto known = knownHeights_.cbegin(); known != knownHeights_.cend(); ++known)
-        if (const int row = model_->rowOfKey(known.key()); row >= 0 && row < rows)
-            heights.insert(row, known->height);
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        if (const int row = rowsOfKeys[static_cast<size_t>(i)]; row >= 0 && row < rows)
+            heights.insert(row, knownHeights_.value(keys[i]).height);
     const QSet<int> previous = std::exchange(measuredRows_, {});
     for (int row : previous)
         if (row < rows && !heights.contains(row) && header->sectionSize(row) != height)

@@ -99,6 +99,13 @@ void LogModelTest::orderFilterAndKeys() {
     QCOMPARE(model.totalRowCount(), int(arrival.size()));
     for (qint64 id = 0; id <= 7; ++id)
         QCOMPARE(model.rowOfKey(id), int(shown.indexOf(id)));
+    // Many keys at once (a selection, the remembered row heights): the same rows, in the order
+    // asked, a key asked twice found twice, keys not shown -1.
+    const Ids asked = {5, 0, 2, 7, 6, 4, 3, 1, 2};
+    std::vector<int> expected;
+    for (qint64 id : asked)
+        expected.push_back(int(shown.indexOf(id)));
+    QCOMPARE(model.rowsOfKeys(asked), expected);
     QCOMPARE(model.currentRecordRow(), current < 0 ? -1 : int(shown.indexOf(arrival[current])));
     QCOMPARE(model.index(0, 0).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight,
              shown.isEmpty() ? Qt::Alignment() : Qt::Alignment(Qt::AlignRight));

@@ -2,6 +2,8 @@
 
 #include "SortKeys.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <numeric>
 
@@ -193,6 +195,31 @@ int LogTableModel::rowOfKey(qint64 wanted) const {
         if (key(row) == wanted)
             return row;
     return -1;
+}
+
+std::vector<int> LogTableModel::rowsOfKeys(const QList<qint64>& keys) const {
+    std::vector<int> rows(static_cast<size_t>(keys.size()), -1);
+    if (keyIndex_ < 0 || shown_ == 0 || keys.isEmpty())
+        return rows;
+    if (keys.size() == 1 || sourceColumn(sortColumn_) == keyIndex_) {
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            rows[static_cast<size_t>(i)] = rowOfKey(keys[i]);
+        return rows;
+    }
+    QHash<qint64, QList<qsizetype>> wanted; // key -> its places in `keys`
+    wanted.reserve(keys.size());
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        wanted[keys[i]].append(i);
+    qsizetype left = wanted.size();
+    for (int row = 0; row < shown_ && left > 0; ++row) {
+        const auto found = wanted.constFind(key(row));
+        if (found == wanted.cend() || rows[static_cast<size_t>(found->first())] >= 0)
+            continue; // the first row of a key, as rowOfKey finds it
+        for (qsizetype place : *found)
+            rows[static_cast<size_t>(place)] = row;
+        --left;
+    }
+    return rows;
 }
 
 QVariant LogTableModel::data(const QModelIndex& index, int role) const {

@@ -72,6 +72,10 @@ public:
     // not shown). Sorted by the key, as by default, finding a row costs a binary search.
     qint64 key(int row) const;
     int rowOfKey(qint64 key) const;
+    // The shown row of each of `keys` (-1 where not shown), in their order: a binary search
+    // each when sorted by the key, else one pass over the shown rows for all of them, so that
+    // many keys (a whole selection) never cost a pass each.
+    std::vector<int> rowsOfKeys(const QList<qint64>& keys) const;
 
     // The shown texts of `rows` in the order given: cells of `columns` separated by tabs,
     // one line per row, line breaks and tabs inside a cell turned to spaces.
