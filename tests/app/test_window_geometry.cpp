@@ -1,7 +1,8 @@
 // Where the windows appear and how large, measured in real windows under a window manager:
-// the client area the Parts give, and the outer frame (title bar and borders included)
-// centred on the screen, for both main windows and for the plain message box. The frame is
-// read from the X server and the window manager (xwininfo, _NET_FRAME_EXTENTS), not from Qt.
+// the design client areas (660 × 366 for the console, 660 × 391 for the monitor) and the
+// outer frame (title bar and borders included) centred on the screen, for both main windows
+// and for the plain message box. The frame is read from the X server and the window manager
+// (xwininfo, _NET_FRAME_EXTENTS), not from Qt.
 
 #include "ConsoleParts.h"
 #include "MainWindow.h"
