@@ -36,17 +36,28 @@ using console::ReportLoader;
 using console::systemReason;
 using testdb::TestDatabase;
 
-// Every fsync of this test program passes through here (the loader is linked in statically),
-// so that a test can see what was flushed and when.
+// Every fsync and flock of this test program passes through here (the loader is linked in
+// statically), so that a test can see what was flushed and when, and refuse a lock as a file
+// system without a lock service does.
 namespace {
 std::function<void(int)> onFsync;
-}
+std::function<int(int)> refuseLock; // the errno for a lock on this descriptor, 0: granted
+} // namespace
 extern "C" int fsync(int fd) {
     using Real = int (*)(int);
     static const auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "fsync"));
     if (onFsync)
         onFsync(fd);
     return real(fd);
+}
+extern "C" int flock(int fd, int operation) {
+    using Real = int (*)(int, int);
+    static const auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "flock"));
+    if (const int code = refuseLock ? refuseLock(fd) : 0) {
+        errno = code;
+        return -1;
+    }
+    return real(fd, operation);
 }
 
 namespace {
@@ -156,6 +167,7 @@ void TemplateFilesTest::init() {
 
 void TemplateFilesTest::cleanup() {
     onFsync = nullptr;
+    refuseLock = nullptr;
     if (!mounted_.isEmpty())
         ::umount2(QFile::encodeName(mounted_).constData(), MNT_DETACH);
     mounted_.clear();
@@ -240,13 +252,17 @@ void TemplateFilesTest::templatePath() {
 void TemplateFilesTest::backupCutShortIsRemoved_data() {
     QTest::addColumn<QString>("limit");
     QTest::addColumn<int>("code");
-    QTest::newRow("file size limit") << "rlimit" << EFBIG;
-    QTest::newRow("full disk") << "tmpfs" << ENOSPC;
+    QTest::addColumn<QString>("failure"); // %1 the backup's path, %2 the reason
+    const QString cannotWrite = QStringLiteral("Грешка при запис във файла %1: %2");
+    QTest::newRow("file size limit") << "rlimit" << EFBIG << cannotWrite;
+    QTest::newRow("full disk") << "tmpfs" << ENOSPC << cannotWrite;
+    QTest::newRow("no lock service") << "flock" << ENOLCK << kCannotOpen;
 }
 
 void TemplateFilesTest::backupCutShortIsRemoved() {
     QFETCH(QString, limit);
     QFETCH(int, code);
+    QFETCH(QString, failure);
     // A stored template far larger than what fits (and small enough for one SQL literal).
     const QByteArray stored = patternBytes(60000, 5);
     setStoredTemplate(*db_, QStringLiteral("IORDER"), &stored);
@@ -259,6 +275,8 @@ void TemplateFilesTest::backupCutShortIsRemoved() {
         mounted_ = backup;
         writeFile(file(QStringLiteral("Backup/filler")), "takes a page"); // the disk is not empty
     }
+    if (limit == QLatin1String("flock")) // created, then its lock refused
+        refuseLock = [&](int fd) { return pathOf(fd).startsWith(backup + QLatin1Char('/')) ? code : 0; };
 
     LoaderSession s(*db_);
     ReportLoader loader(s.dm, s.boxes, dir_->path(), [] { return kStamp; });
@@ -273,8 +291,8 @@ void TemplateFilesTest::backupCutShortIsRemoved() {
             raised = e.message();
         }
     }
-    QCOMPARE(raised,
-             QStringLiteral("Грешка при запис във файла %1: %2").arg(backupPath(), systemReason(code)));
+    refuseLock = nullptr;
+    QCOMPARE(raised, failure.arg(backupPath(), systemReason(code)));
     QVERIFY(!QFileInfo::exists(backupPath()));
     QCOMPARE(QDir(backup).entryList({QStringLiteral("B_*")}, QDir::AllEntries | QDir::System), QStringList{});
     QCOMPARE(storedTemplate(*db_, QStringLiteral("IORDER")), stored); // not replaced
