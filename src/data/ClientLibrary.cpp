@@ -58,9 +58,13 @@ QStringList ClientLibrary::candidates(const QString& firebirdRoot, const QString
     if (!firebirdRoot.isEmpty()) {
         const QDir root(firebirdRoot);
         for (const char* folder : kInstallationFolders)
-            for (const char* name : kUsualNames)
-                files << QDir::cleanPath(
-                    root.filePath(QLatin1String(folder) + QLatin1Char('/') + QLatin1String(name)));
+            for (const char* name : kUsualNames) {
+                // Relative to the root: a leading '/' would mean the root of the drive on Windows.
+                const QString inRoot = *folder
+                                           ? QLatin1String(folder) + QLatin1Char('/') + QLatin1String(name)
+                                           : QString::fromLatin1(name);
+                files << QDir::cleanPath(root.filePath(inRoot));
+            }
     }
     for (const char* name : kUsualNames)
         files << QLatin1String(name);
