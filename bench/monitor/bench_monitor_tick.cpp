@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QProcess>
+#include <QScrollBar>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -206,9 +207,9 @@ int main(int argc, char** argv) {
             throw std::runtime_error(peerDb.lastError().text().toStdString());
 
         const QSize windowSize(1200, 760);
-        std::printf("%-8s %9s %9s %9s %8s %8s %11s %11s %11s %11s %11s %9s %9s\n", "lines", "floor ms",
+        std::printf("%-8s %9s %9s %9s %8s %8s %11s %11s %11s %11s %11s %11s %9s %9s\n", "lines", "floor ms",
                     "tick ms", "peer ms", "tick/fl", "tick/pr", "floor cpu", "tick cpu", "msgsort ms",
-                    "msg+all ms", "filter ms", "stall ms", "HWM MiB");
+                    "msg+all ms", "filter ms", "scroll+3 ms", "stall ms", "HWM MiB");
         int filled = 0;
         for (int lines : sizes) {
             for (int from = filled; from < lines; from += 20000)
@@ -318,15 +319,32 @@ int main(int argc, char** argv) {
             parts.cxGrid1->filterEdit()->setText(QStringLiteral("евро"));
             const double filteredTickMs = timeRuns(std::max(3, runs / 3), [&] { parts.аTimerTimer(); });
             parts.cxGrid1->filterEdit()->clear();
+
+            // Scrolled away through a few thousand lines, whose heights the grid remembers,
+            // while the run writes three lines before each tick.
+            const qint64 newest = parts.cxGrid1->model()->key(0);
+            QScrollBar* bar = view->verticalScrollBar();
+            for (int page = 0; page < 120 && bar->value() < bar->maximum(); ++page) {
+                bar->setValue(bar->value() + view->viewport()->height());
+                QApplication::processEvents();
+            }
+            std::vector<qint64> growingNs;
+            for (int i = 0, next = lines; i < std::max(3, runs / 3); ++i, next += 3) {
+                exec(database, {fillStatement(next, next + 3)});
+                timed(growingNs, nullptr, [&] { parts.аTimerTimer(); });
+            }
+            const double scrolledGrowingMs = medianMs(growingNs);
+            exec(database, {QStringLiteral("delete from EURO_LOG where LOG_ID > %1").arg(newest)});
             window.close();
             peerView.close();
 
             QString vantrelLog;
             const qint64 hwm = peakMemoryKb(database, &vantrelLog);
-            std::printf("%-8d %9.1f %9.1f %9.1f %8.2f %8.3f %11.1f %11.1f %11.1f %11.1f %11.1f %9.1f %9.1f\n",
-                        lines, floorMs, tickMs, peerMs, tickMs / floorMs, tickMs / peerMs, floorCpuMs,
-                        tickCpuMs, sortedTickMs, sortedAllTickMs, filteredTickMs, longestStallNs / 1e6,
-                        hwm / 1024.0);
+            std::printf(
+                "%-8d %9.1f %9.1f %9.1f %8.2f %8.3f %11.1f %11.1f %11.1f %11.1f %11.1f %11.1f %9.1f %9.1f\n",
+                lines, floorMs, tickMs, peerMs, tickMs / floorMs, tickMs / peerMs, floorCpuMs, tickCpuMs,
+                sortedTickMs, sortedAllTickMs, filteredTickMs, scrolledGrowingMs, longestStallNs / 1e6,
+                hwm / 1024.0);
             std::fflush(stdout);
         }
         QSqlDatabase::database(QStringLiteral("peer"), false).close();

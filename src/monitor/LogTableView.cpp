@@ -19,6 +19,27 @@ namespace {
 constexpr int kMinimumColumnWidth = 16;
 // Heights remembered at most; past that they are measured again as the rows come into view.
 constexpr qsizetype kMostKnownHeights = 4000;
+
+// While it lives, the row header takes new heights without working out every row's position
+// anew after each one (which it does while its updates are on); the positions are worked out
+// once, when next asked for.
+class HeldHeaderUpdates {
+public:
+    explicit HeldHeaderUpdates(QHeaderView* header) : header_(header), held_(header->updatesEnabled()) {
+        if (held_)
+            header_->setUpdatesEnabled(false);
+    }
+    ~HeldHeaderUpdates() {
+        if (held_)
+            header_->setUpdatesEnabled(true);
+    }
+    HeldHeaderUpdates(const HeldHeaderUpdates&) = delete;
+    HeldHeaderUpdates& operator=(const HeldHeaderUpdates&) = delete;
+
+private:
+    QHeaderView* header_;
+    bool held_;
+};
 } // namespace
 
 LogTableView::LogTableView(QWidget* parent) : QTableView(parent) {
@@ -211,6 +232,7 @@ void LogTableView::fitVisibleRows() {
     if (row < 0)
         return;
     QScopedValueRollback guard(fitting_, true);
+    const HeldHeaderUpdates held(verticalHeader());
     const int minimum = verticalHeader()->defaultSectionSize();
     const int bottom = viewport()->height();
     int y = rowViewportPosition(row);
@@ -232,6 +254,7 @@ void LogTableView::restoreRowHeights() {
     if (!model_)
         return;
     QHeaderView* header = verticalHeader();
+    const HeldHeaderUpdates held(header);
     const int rows = header->count();
     const int height = header->defaultSectionSize();
     // Where each remembered line is now; every other row measured before goes back to one line.
@@ -252,6 +275,7 @@ void LogTableView::restoreRowHeights() {
 void LogTableView::forgetMeasurements() {
     knownHeights_.clear();
     QHeaderView* header = verticalHeader();
+    const HeldHeaderUpdates held(header);
     const int rows = header->count();
     const int height = header->defaultSectionSize();
     for (int row : measuredRows_)

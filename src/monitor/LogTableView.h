@@ -60,7 +60,8 @@ private:
     void columnResized(int logicalIndex, int oldSize, int newSize);
     void scheduleFit();
     size_t textHash(int row) const;
-    // Sets row heights with the header's repaints held back, so that each costs O(1).
+    // Sets a row's height and notes a row measured taller than one line. Callers hold the
+    // header's updates back around their loops, so that each call costs O(1).
     void resizeRow(int row, int height);
 
     LogTableModel* model_ = nullptr;
