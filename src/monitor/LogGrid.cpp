@@ -106,6 +106,12 @@ LogGrid::LogGrid(QWidget* parent) : QWidget(parent) {
             restorePlace(nullptr);
     });
     connect(model_, &QAbstractItemModel::modelReset, this, &LogGrid::updateFooter);
+    // Whatever the operator selects stays selected, even the line the grid had selected.
+    connect(cxGrid1DBTableView1, &QAbstractItemView::pressed, this, [this] { gridSelected_ = false; });
+    connect(cxGrid1DBTableView1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!selectingRows_)
+            gridSelected_ = false;
+    });
     connect(cxGrid1DBTableView1->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
             &LogGrid::sortChanged);
     connect(filterEdit_, &QLineEdit::textChanged, this,
@@ -169,6 +175,7 @@ void LogGrid::restorePlace(const ReadingPlace* place) {
     // view stays where it is.
     const bool autoScroll = view->hasAutoScroll();
     view->setAutoScroll(false);
+    const QScopedValueRollback selecting(selectingRows_, true);
     const int current = model_->currentRecordRow();
     const int column = std::max(0, view->currentIndex().column());
     if (current >= 0)
@@ -204,6 +211,7 @@ void LogGrid::selectRows(const QList<qint64>& keys) {
 void LogGrid::sortChanged() {
     // A new sort makes the top row the current one.
     LogTableView* view = cxGrid1DBTableView1;
+    const QScopedValueRollback selecting(selectingRows_, true);
     view->restoreRowHeights();
     view->scrollToTop();
     gridSelected_ = model_->rowCount() > 0;

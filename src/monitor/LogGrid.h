@@ -77,8 +77,10 @@ private:
     QAction* copyAction_ = nullptr;
     std::vector<GridColumn*> columns_;
     bool keepingPlace_ = false;
+    bool selectingRows_ = false; // the grid itself is selecting
     // The line the grid itself selected last (the current record); a selection of just that
-    // line moves on with the current record, any other stays.
+    // line moves on with the current record, any other stays, and so does any the operator
+    // made (a click, a key), also of that same line.
     bool gridSelected_ = false;
     qint64 gridSelectedKey_ = 0;
 };

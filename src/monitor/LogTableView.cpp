@@ -4,6 +4,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QScopedValueRollback>
 #include <QScrollBar>
@@ -167,6 +168,29 @@ void LogTableView::columnResized(int logicalIndex, int oldSize, int newSize) {
         weights_[static_cast<size_t>(i)] = header->sectionSize(i);
     forgetMeasurements();
     scheduleFit();
+}
+
+void LogTableView::mousePressEvent(QMouseEvent* event) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    const bool extending = model_ && index.isValid() && event->button() == Qt::LeftButton &&
+                           event->modifiers().testFlag(Qt::ShiftModifier);
+    const int anchor = extending && hasAnchor_ ? model_->rowOfKey(anchorKey_) : -1;
+    if (anchor < 0) {
+        QTableView::mousePressEvent(event);
+        if (model_ && index.isValid() && !event->modifiers().testFlag(Qt::ShiftModifier)) {
+            anchorKey_ = model_->key(index.row());
+            hasAnchor_ = true;
+        }
+        return;
+    }
+    const QItemSelection range(model_->index(std::min(anchor, index.row()), 0),
+                               model_->index(std::max(anchor, index.row()), model_->columnCount() - 1));
+    selectionModel()->select(range, event->modifiers().testFlag(Qt::ControlModifier)
+                                        ? QItemSelectionModel::Select
+                                        : QItemSelectionModel::ClearAndSelect);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    event->accept();
+    emit pressed(index);
 }
 
 void LogTableView::resizeEvent(QResizeEvent* event) {

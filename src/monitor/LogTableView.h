@@ -45,6 +45,9 @@ signals:
     void copyRequested();
 
 protected:
+    // A Shift+click selects from the line last clicked without Shift, found by its key: the
+    // refresh reads the rows anew, and the view's own anchor does not outlive that.
+    void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -68,6 +71,8 @@ private:
     std::vector<double> weights_;
     QSet<int> measuredRows_; // rows whose height is not the default one
     QHash<qint64, KnownHeight> knownHeights_;
+    bool hasAnchor_ = false;
+    qint64 anchorKey_ = 0; // the line last clicked without Shift
     bool settingWidths_ = false;
     bool fitting_ = false;
     bool fitPending_ = false;

@@ -159,6 +159,33 @@ void MonitorReadingTest::copySelectedRowsAfterTicks() {
     clipboard->clear();
     copy->trigger();
     QCOMPARE(clipboard->text(), rowText(4) + rowText(2));
+
+    // A range extended with Shift after a tick starts at the line picked, not at the current
+    // row (the newest line).
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(m.model().index(0, 1)).center());
+    db.exec(insertLine(QStringLiteral("шест")));
+    m.tick();
+    QCOMPARE(m.model().key(0), 6);
+    QCOMPARE(view->currentIndex().row(), 0);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      view->visualRect(m.model().index(m.model().rowOfKey(3), 1)).center());
+    m.tick();
+    clipboard->clear();
+    copy->trigger();
+    QCOMPARE(clipboard->text(), rowText(5) + rowText(4) + rowText(3));
+
+    // With nothing selected the grid selects the newest line itself; the operator's click on
+    // that same line makes it theirs, and it stays picked when a newer line comes.
+    view->clearSelection();
+    m.tick();
+    QVERIFY(view->selectionModel()->isRowSelected(0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(m.model().index(0, 1)).center());
+    db.exec(insertLine(QStringLiteral("седем")));
+    m.tick();
+    QCOMPARE(m.model().key(0), 7);
+    clipboard->clear();
+    copy->trigger();
+    QCOMPARE(clipboard->text(), rowText(6));
 }
 
 QTEST_MAIN(MonitorReadingTest)
