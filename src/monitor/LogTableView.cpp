@@ -18,7 +18,9 @@ namespace monitor {
 
 namespace {
 constexpr int kMinimumColumnWidth = 16;
-// Heights remembered at most; past that they are measured again as the rows come into view.
+// Heights remembered at most. Past that the one-line rows are forgotten first: a row not
+// remembered is one line tall anyway, so the scroll bar does not move for them. Only when the
+// taller rows alone pass the limit are they all measured again as they come into view.
 constexpr qsizetype kMostKnownHeights = 4000;
 
 // While it lives, the row header takes new heights without working out every row's position
@@ -260,8 +262,13 @@ void LogTableView::fitVisibleRows() {
     const int minimum = verticalHeader()->defaultSectionSize();
     const int bottom = viewport()->height();
     int y = rowViewportPosition(row);
-    if (knownHeights_.size() > kMostKnownHeights)
-        knownHeights_.clear();
+    if (knownHeights_.size() > kMostKnownHeights) {
+        knownHeights_.removeIf([minimum](const std::pair<const qint64&, KnownHeight&>& known) {
+            return known.second.height <= minimum;
+        });
+        if (knownHeights_.size() > kMostKnownHeights)
+            knownHeights_.clear();
+    }
     while (row < rows && y < bottom) {
         const qint64 key = model_->key(row);
         const size_t hash = textHash(row);

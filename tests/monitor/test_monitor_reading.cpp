@@ -34,6 +34,7 @@ private slots:
     void initTestCase();
     void scrolledAwayTheTopLineStays();
     void atTheTopNewLinesAppearAbove();
+    void heightsKeptAfterManyLinesWereRead();
     void copySelectedRowsAfterTicks();
 };
 
@@ -116,6 +117,34 @@ void MonitorReadingTest::atTheTopNewLinesAppearAbove() {
         view->scrollToTop();
         m.settle();
     }
+}
+
+void MonitorReadingTest::heightsKeptAfterManyLinesWereRead() {
+    // More lines read through than the grid remembers heights for: the wrapped ones keep
+    // theirs, so a tick moves neither the scroll bar nor the line at the top.
+    TestDatabase db(QStringLiteral("monitor_place_long"));
+    db.createNotarySchema();
+    writeLog(db, 0, 6000);
+    Monitor m(db.connectionName());
+    m.showAt(900, 600);
+    auto* view = m.grid().view();
+    QScrollBar* bar = view->verticalScrollBar();
+    while (bar->value() < bar->maximum()) {
+        bar->setValue(bar->value() + view->viewport()->height());
+        m.settle();
+    }
+    bar->setValue(bar->maximum() / 2);
+    m.settle();
+    const int maximum = bar->maximum();
+    const int top = view->rowAt(0);
+    const qint64 topKey = m.model().key(top);
+    const int topY = view->rowViewportPosition(top);
+
+    m.tick();
+    m.settle();
+    QCOMPARE(bar->maximum(), maximum);
+    QCOMPARE(view->rowAt(0), m.model().rowOfKey(topKey));
+    QCOMPARE(view->rowViewportPosition(view->rowAt(0)), topY);
 }
 
 void MonitorReadingTest::copySelectedRowsAfterTicks() {
