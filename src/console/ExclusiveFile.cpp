@@ -63,10 +63,11 @@ ExclusiveFile ExclusiveFile::openForReading(const QString& path) {
         if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION)
             held(path);
         // A folder cannot be opened as a file and reads as "access denied": say what it is.
-        const DWORD attributes = GetFileAttributesW(reinterpret_cast<LPCWSTR>(shown(path).utf16()));
-        if (code == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
-            (attributes & FILE_ATTRIBUTE_DIRECTORY))
-            notAFile(path, "това е папка, а не файл");
+        if (code == ERROR_ACCESS_DENIED) {
+            const DWORD attributes = GetFileAttributesW(reinterpret_cast<LPCWSTR>(shown(path).utf16()));
+            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+                notAFile(path, "това е папка, а не файл");
+        }
         fail(kCannotOpen, path, static_cast<int>(code));
     }
     if (GetFileType(h) != FILE_TYPE_DISK) { // a pipe, a console, a device

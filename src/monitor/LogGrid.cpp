@@ -139,8 +139,7 @@ LogGrid::ReadingPlace LogGrid::currentPlace() const {
     }
     for (const QModelIndex& selected : view->selectionModel()->selectedRows())
         place.selectedKeys << model_->key(selected.row());
-    place.selectionFollowsCurrent = place.selectedKeys.isEmpty() ||
-                                    (gridSelected_ && place.selectedKeys == QList<qint64>{gridSelectedKey_});
+    place.selectionFollowsCurrent = place.selectedKeys.isEmpty() || gridSelected_;
     return place;
 }
 
@@ -183,8 +182,7 @@ void LogGrid::restorePlace(const ReadingPlace* place) {
                                                 QItemSelectionModel::NoUpdate);
     if (!place || place->selectionFollowsCurrent) {
         gridSelected_ = current >= 0;
-        gridSelectedKey_ = model_->key(current);
-        selectRows(gridSelected_ ? QList<qint64>{gridSelectedKey_} : QList<qint64>{});
+        selectRows(gridSelected_ ? QList<qint64>{model_->key(current)} : QList<qint64>{});
     } else {
         selectRows(place->selectedKeys);
     }
@@ -215,10 +213,8 @@ void LogGrid::sortChanged() {
     view->restoreRowHeights();
     view->scrollToTop();
     gridSelected_ = model_->rowCount() > 0;
-    if (gridSelected_) {
+    if (gridSelected_)
         view->setCurrentIndex(model_->index(0, std::max(0, view->currentIndex().column())));
-        gridSelectedKey_ = model_->key(0);
-    }
     view->fitVisibleRows();
 }
 

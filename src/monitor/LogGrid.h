@@ -78,11 +78,9 @@ private:
     std::vector<GridColumn*> columns_;
     bool keepingPlace_ = false;
     bool selectingRows_ = false; // the grid itself is selecting
-    // The line the grid itself selected last (the current record); a selection of just that
-    // line moves on with the current record, any other stays, and so does any the operator
-    // made (a click, a key), also of that same line.
+    // The selection is the grid's own (the current record's line) and moves on with the
+    // current record; any the operator made (a click, a key), even of that same line, stays.
     bool gridSelected_ = false;
-    qint64 gridSelectedKey_ = 0;
 };
 
 } // namespace monitor

@@ -289,12 +289,19 @@ void LogTableView::restoreRowHeights() {
     const int rows = header->count();
     const int height = header->defaultSectionSize();
     // Where each remembered line is now; every other row measured before goes back to one line.
-    const QList<qint64> keys = knownHeights_.keys();
+    QList<qint64> keys;
+    std::vector<int> knownHeights;
+    keys.reserve(knownHeights_.size());
+    knownHeights.reserve(static_cast<size_t>(knownHeights_.size()));
+    for (auto known = knownHeights_.cbegin(); known != knownHeights_.cend(); ++known) {
+        keys << known.key();
+        knownHeights.push_back(known->height);
+    }
     const std::vector<int> rowsOfKeys = model_->rowsOfKeys(keys);
     QHash<int, int> heights;
-    for (qsizetype i = 0; i < keys.size(); ++i)
-        if (const int row = rowsOfKeys[static_cast<size_t>(i)]; row >= 0 && row < rows)
-            heights.insert(row, knownHeights_.value(keys[i]).height);
+    for (size_t i = 0; i < rowsOfKeys.size(); ++i)
+        if (const int row = rowsOfKeys[i]; row >= 0 && row < rows)
+            heights.insert(row, knownHeights[i]);
     const QSet<int> previous = std::exchange(measuredRows_, {});
     for (int row : previous)
         if (row < rows && !heights.contains(row) && header->sectionSize(row) != height)
