@@ -1,23 +1,33 @@
 #!/usr/bin/env bash
-# A private Firebird 3 server instance living in a folder of its own and
+# A private Firebird server instance living in a folder of its own and
 # listening on a loopback port, so tests and demos never touch the system
-# instance on 3050.
+# instance on 3050: it reads its configuration, security database, messages
+# and plugins from ROOT only, keeps its locks and its log there, and is started
+# from the versioned binary itself, never through a launcher that could point
+# it back at the system's root.
 #
 #   fb-server.sh start ROOT PORT|auto   set up ROOT if needed, start, wait until
 #                                       ready; prints the port on stdout
 #   fb-server.sh stop ROOT              stop the instance of ROOT (no-op if none)
 #   fb-server.sh port ROOT              print the port of the running instance
 #
+# FB_VERSION=3.0 or 4.0 chooses the server version where both are installed
+# (default: the newest installed). A ROOT keeps the version it was made with.
+# FB_SERVER_RELEASE=<Debian code name> runs the instance in that release's root
+# (scripts/debian-root.sh); ROOT must then be inside this checkout.
+#
 # Exit codes: 0 ok, 1 failure, 2 usage, 3 port already in use.
 set -euo pipefail
 
-readonly SYSDBA_PASSWORD=plumdrake
-readonly FB_SERVER=/usr/sbin/firebird
-readonly FB_LIBDIR=/usr/lib/x86_64-linux-gnu/firebird/3.0
-readonly FB_CONFDIR=/etc/firebird/3.0
-readonly SECURITY_SQL=/usr/share/firebird/3.0/security.sql
-readonly AUTO_FIRST=3051 AUTO_LAST=3099
+if [[ -n ${FB_SERVER_RELEASE:-} ]]; then
+  release=$FB_SERVER_RELEASE
+  unset FB_SERVER_RELEASE
+  here=$(cd "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")" && pwd -P)
+  exec "$here/debian-root.sh" run "$release" "$here/fb-server.sh" "$@"
+fi
 
+readonly SYSDBA_PASSWORD=plumdrake
+readonly AUTO_FIRST=3051 AUTO_LAST=3099
 prog=$(basename "$0")
 say() { echo "$prog: $*" >&2; }
 die() { local rc=$1; shift; say "$*"; exit "$rc"; }
@@ -29,6 +39,83 @@ usage: $prog start ROOT PORT|auto
 EOF
   exit 2
 }
+
+# The server's files of version $1: sets FB_VER, FB_SERVER (the real binary),
+# FB_LIBDIR (plugins, character sets, messages), FB_ISQL, FB_SVCMGR, SECURITY_SQL.
+resolve_version() {
+  local v=$1 d
+  FB_VER=$v
+  FB_SERVER=""
+  if [[ -x /usr/lib/firebird/$v/bin/firebird ]]; then
+    FB_SERVER=/usr/lib/firebird/$v/bin/firebird # Debian 13 and later
+  elif [[ $v == 3.0 && -x /usr/sbin/firebird && ! -L /usr/sbin/firebird ]]; then
+    FB_SERVER=/usr/sbin/firebird # Debian 12: the real server
+  fi
+  [[ -n $FB_SERVER ]] || return 1
+  FB_LIBDIR=""
+  for d in /usr/lib/*/firebird/"$v" /usr/lib/firebird/"$v"; do
+    if [[ -d $d/plugins ]]; then
+      FB_LIBDIR=$d
+      break
+    fi
+  done
+  [[ -n $FB_LIBDIR ]] || die 1 "Firebird $v: no plugins folder under /usr/lib/*/firebird/$v"
+  SECURITY_SQL=/usr/share/firebird/$v/security.sql
+  [[ -f $SECURITY_SQL ]] || die 1 "Firebird $v: $SECURITY_SQL is missing (package firebird$v-server)"
+  FB_ISQL=$(fb_tool isql-fb "$v") || die 1 "no isql-fb found: install firebird$v-utils"
+  FB_SVCMGR=$(fb_tool fbsvcmgr "$v") || die 1 "no fbsvcmgr found: install firebird$v-utils"
+}
+
+# A client tool, preferring the server's own version, run from its real path:
+# the packaged launcher would set FIREBIRD to the system's root.
+fb_tool() {
+  local name=$1 v=$2 cand
+  for cand in /usr/lib/firebird/"$v"/bin/"$name" /usr/lib/firebird/*/bin/"$name" /usr/bin/"$name"; do
+    if [[ -x $cand && ! -L $cand ]]; then
+      echo "$cand"
+      return 0
+    fi
+  done
+  return 1
+}
+
+installed_versions() {
+  local v
+  for v in 4.0 3.0; do
+    (resolve_version "$v" 2>/dev/null) && echo "$v"
+  done
+  return 0
+}
+
+# FB_VERSION, else the version ROOT was made with (ROOT/version), else the
+# newest installed server. A ROOT made for another version is laid out anew
+# for this one (its databases are left alone).
+choose_version() {
+  local v="" made=""
+  [[ -f $ROOT/version ]] && made=$(<"$ROOT/version")
+  v=${FB_VERSION:-$made}
+  if [[ -z $v ]]; then
+    v=$(installed_versions | head -n 1)
+    [[ -n $v ]] || die 1 "no Firebird server is installed (scripts/install-deps.sh installs one)"
+  fi
+  [[ $v == 3.0 || $v == 4.0 ]] || die 2 "FB_VERSION must be 3.0 or 4.0, not '$v'"
+  resolve_version "$v" ||
+    die 1 "Firebird $v server is not installed (package firebird$v-server; installed: $(installed_versions | xargs))"
+  if [[ -n $made && $made != "$v" ]]; then
+    say "$ROOT was laid out for Firebird $made; laying it out for $v"
+    rm -rf "$ROOT/plugins" "$ROOT/intl" "$ROOT/firebird.msg" "$ROOT/databases.conf" \
+      "$ROOT/.plugins-ok" "$ROOT/.security-ok" "$ROOT"/security?.fdb
+  fi
+}
+
+engine_provider() {
+  case $FB_VER in
+    3.0) echo Engine12 ;;
+    4.0) echo Engine13 ;;
+  esac
+}
+
+security_db() { echo "$ROOT/security${FB_VER%%.*}.fdb"; }
 
 # Only processes that are really there count: a zombie passes `kill -0`
 # but is gone for every practical purpose (our parent may never reap it).
@@ -47,7 +134,7 @@ running_pid() {
   pid=$(<"$ROOT/server.pid")
   [[ $pid =~ ^[0-9]+$ ]] || return 1
   alive "$pid" || return 1
-  [[ $(readlink "/proc/$pid/exe" 2>/dev/null || true) == "$FB_SERVER" ]] || return 1
+  [[ $(readlink "/proc/$pid/exe" 2>/dev/null || true) == */firebird ]] || return 1
   if [[ -r /proc/$pid/environ ]]; then
     tr '\0' '\n' <"/proc/$pid/environ" | grep -qxF "FIREBIRD=$ROOT" || return 1
   fi
@@ -82,7 +169,7 @@ pick_port() {
 
 server_ready() {
   local port=$1
-  timeout 5 fbsvcmgr "127.0.0.1/$port:service_mgr" -user SYSDBA \
+  timeout 5 "$FB_SVCMGR" "127.0.0.1/$port:service_mgr" -user SYSDBA \
     -password "$SYSDBA_PASSWORD" -info_server_version >/dev/null 2>&1
 }
 
@@ -92,8 +179,9 @@ write_config() {
 # Private instance; written by $prog at every start.
 RemoteServicePort = $port
 RemoteBindAddress = 127.0.0.1
-SecurityDatabase = $ROOT/security3.fdb
+SecurityDatabase = $(security_db)
 ServerMode = Super
+Providers = Remote,$(engine_provider),Loopback
 EOF
   mv -f "$ROOT/firebird.conf.tmp" "$ROOT/firebird.conf"
 }
@@ -101,28 +189,55 @@ EOF
 # One-time layout of ROOT. Each piece is checked on its own so that an
 # interrupted set-up is completed by the next start.
 setup_root() {
-  mkdir -p "$ROOT/lock" "$ROOT/intl"
+  local sec msg
+  sec=$(security_db)
+  mkdir -p "$ROOT/lock" "$ROOT/intl" "$ROOT/log"
+  echo "$FB_VER" >"$ROOT/version"
   if [[ ! -f $ROOT/databases.conf ]]; then
     cat >"$ROOT/databases.conf" <<EOF
-security.db = $ROOT/security3.fdb
+security.db = $sec
 {
 	RemoteAccess = false
 	DefaultDbCachePages = 50
 }
 EOF
   fi
-  [[ -f $ROOT/plugins.conf ]] || cp "$FB_CONFDIR/plugins.conf" "$ROOT/plugins.conf"
-  [[ -e $ROOT/firebird.msg ]] || ln -sf "$FB_LIBDIR/firebird.msg" "$ROOT/firebird.msg"
-  # A symlinked library loads but its character sets then stay unknown,
-  # hence a real copy.
+  # Our own: the UDR engine, as the packaged default has it.
+  if [[ ! -f $ROOT/plugins.conf ]]; then
+    cat >"$ROOT/plugins.conf" <<'EOF'
+Plugin = UDR {
+	Module = $(dir_plugins)/udr_engine
+	Config = UDR_config
+}
+Config = UDR_config {
+	path = $(dir_plugins)/udr
+}
+EOF
+  fi
+  if [[ ! -e $ROOT/firebird.msg ]]; then
+    # Debian 13 ships the messages with the client library only.
+    for msg in "$FB_LIBDIR/firebird.msg" /usr/lib/*/firebird/*/firebird.msg; do
+      [[ -f $msg ]] && break
+    done
+    [[ -f $msg ]] || die 1 "no firebird.msg found"
+    ln -sf "$msg" "$ROOT/firebird.msg"
+  fi
+  # Linked plugin folders or libraries load, but then report the wrong
+  # module name or leave the character sets unknown: real copies.
+  if [[ ! -f $ROOT/.plugins-ok ]]; then
+    rm -rf "$ROOT/plugins" "$ROOT/plugins.tmp"
+    cp -rL "$FB_LIBDIR/plugins" "$ROOT/plugins.tmp"
+    mv "$ROOT/plugins.tmp" "$ROOT/plugins"
+    touch "$ROOT/.plugins-ok"
+  fi
   if [[ ! -f $ROOT/intl/libfbintl.so || -L $ROOT/intl/libfbintl.so ]]; then
     rm -f "$ROOT/intl/libfbintl.so"
-    cp "$FB_LIBDIR/intl/libfbintl.so" "$ROOT/intl/libfbintl.so.tmp"
+    cp -L "$FB_LIBDIR/intl/libfbintl.so" "$ROOT/intl/libfbintl.so.tmp"
     mv -f "$ROOT/intl/libfbintl.so.tmp" "$ROOT/intl/libfbintl.so"
   fi
-  [[ -f $ROOT/intl/fbintl.conf ]] || cp "$FB_CONFDIR/fbintl.conf" "$ROOT/intl/fbintl.conf"
+  [[ -f $ROOT/intl/fbintl.conf ]] || cp -L "$FB_LIBDIR/intl/fbintl.conf" "$ROOT/intl/fbintl.conf"
 
-  if [[ ! -f $ROOT/security3.fdb || ! -f $ROOT/.security-ok ]]; then
+  if [[ ! -f $sec || ! -f $ROOT/.security-ok ]]; then
     build_security_db
   fi
 }
@@ -131,45 +246,51 @@ EOF
 # config limited to the embedded provider keeps isql from falling back to
 # some server over TCP when the embedded attach fails.
 build_security_db() {
-  local conf_saved=""
-  rm -f "$ROOT/security3.fdb" "$ROOT/.security-ok"
+  local conf_saved="" sec
+  sec=$(security_db)
+  rm -f "$sec" "$ROOT/.security-ok"
   if [[ -f $ROOT/firebird.conf ]]; then
     conf_saved=$ROOT/firebird.conf.saved
     mv -f "$ROOT/firebird.conf" "$conf_saved"
   fi
   cat >"$ROOT/firebird.conf" <<EOF
-SecurityDatabase = $ROOT/security3.fdb
-Providers = Engine12
+SecurityDatabase = $sec
+Providers = $(engine_provider)
 EOF
   local out rc=0
   out=$(
     {
-      echo "create database '$ROOT/security3.fdb' user 'SYSDBA';"
+      echo "create database '$sec' user 'SYSDBA';"
       cat "$SECURITY_SQL"
       echo "create or alter user SYSDBA password '$SYSDBA_PASSWORD';"
       echo "commit;"
     } | FIREBIRD=$ROOT FIREBIRD_LOCK=$ROOT/lock ISC_USER=SYSDBA \
-        isql-fb -q -b 2>&1
+        "$FB_ISQL" -q -b 2>&1
   ) || rc=$?
   rm -f "$ROOT/firebird.conf"
   [[ -z $conf_saved ]] || mv -f "$conf_saved" "$ROOT/firebird.conf"
   if ((rc != 0)); then
-    rm -f "$ROOT/security3.fdb"
-    die 1 "building the security database in $ROOT failed: $out"
+    rm -f "$sec"
+    die 1 "building the security database in $ROOT with $FB_ISQL failed: $out"
   fi
   touch "$ROOT/.security-ok"
 }
 
-# Every instance logs to the packaged log file; its folder is fixed at build
-# time. A normal user cannot write there and the server just carries on
-# without a log. Run as root, the server would create the file root-owned
-# and lock the system service out of it, so create it the package's way.
-prepare_system_log() {
-  local log=/var/log/firebird/firebird3.0.log
-  ((EUID == 0)) || return 0
-  [[ -d ${log%/*} && ! -e $log ]] || return 0
-  if id firebird >/dev/null 2>&1; then
-    install -o firebird -g firebird -m 0660 /dev/null "$log" 2>/dev/null || true
+# Some builds write their log to the system's log folder whatever the root
+# (Debian 12's 3.0 does). Run as root, the server sees ROOT/log in that
+# folder's place, in a mount namespace of its own; a normal user cannot
+# write the system's log folder anyway.
+launch_server() {
+  local logdir=/var/log/firebird
+  if ((EUID == 0)) && [[ -d $logdir ]] && command -v unshare >/dev/null; then
+    # In a chroot (/ not a mount point) the mounts are already private.
+    local propagation=private
+    mountpoint -q / || propagation=unchanged
+    FIREBIRD=$ROOT FIREBIRD_LOCK=$ROOT/lock \
+      setsid unshare --mount --propagation "$propagation" -- /bin/sh -c \
+      'mount --bind "$1" "$2" && exec "$3"' sh "$ROOT/log" "$logdir" "$FB_SERVER"
+  else
+    FIREBIRD=$ROOT FIREBIRD_LOCK=$ROOT/lock setsid "$FB_SERVER"
   fi
 }
 
@@ -202,15 +323,14 @@ cmd_start() {
     port_in_use "$port" && die 3 "port $port is already in use"
   fi
 
+  choose_version
   setup_root
-  prepare_system_log
   write_config "$port"
   echo "$port" >"$ROOT/port"
 
   # setsid: own session, so the server outlives this script and its
   # terminal. fd 9 (the root lock) must not leak into it.
-  FIREBIRD=$ROOT FIREBIRD_LOCK=$ROOT/lock \
-    setsid "$FB_SERVER" </dev/null >"$ROOT/server.out" 2>&1 9>&- &
+  launch_server </dev/null >"$ROOT/server.out" 2>&1 9>&- &
   pid=$!
   echo "$pid" >"$ROOT/server.pid"
 
