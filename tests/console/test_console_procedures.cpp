@@ -260,10 +260,11 @@ void ConsoleProceduresTest::realElapsedTimeAndMouseClick() {
     // Through the menu as a mouse would: open "Обработки", click item 3.
     c.parts.N8->popup(c.window.mapToGlobal(QPoint(0, 0)));
     QVERIFY(QTest::qWaitForWindowExposed(c.parts.N8));
-    // The pointer comes onto the item first, as a hand does: newer menus take a release
-    // only on the item the pointer has entered.
+    // The pointer glides onto the item first, as a hand moves it: newer menus ignore the first
+    // few moves after they open, and take a release only on the item the pointer is on.
     const QPoint item = c.parts.N8->actionGeometry(c.parts.N31).center();
-    QTest::mouseMove(c.parts.N8, item);
+    for (int dx = 8; dx >= 0; --dx)
+        QTest::mouseMove(c.parts.N8, item + QPoint(dx, 0));
     QTRY_COMPARE(c.parts.N8->activeAction(), c.parts.N31);
     QTest::mouseClick(c.parts.N8, Qt::LeftButton, {}, item);
     QTRY_COMPARE(c.boxes.boxes.size(), 1);
