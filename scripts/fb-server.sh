@@ -305,6 +305,12 @@ cmd_start() {
   lock_root
 
   if pid=$(running_pid); then
+    local running_version
+    running_version=$(cat "$ROOT/version" 2>/dev/null || true)
+    resolve_version "${running_version:-none}" ||
+      die 1 "instance of $ROOT (pid $pid) runs an unknown version; stop it first"
+    [[ -z ${FB_VERSION:-} || $FB_VERSION == "$running_version" ]] ||
+      die 1 "instance of $ROOT runs Firebird $running_version, not FB_VERSION=$FB_VERSION; stop it first"
     port=$(cat "$ROOT/port" 2>/dev/null || true)
     if [[ $port =~ ^[0-9]+$ ]] && wait_ready "$pid" "$port"; then
       [[ $want == auto || $want == "$port" ]] ||

@@ -38,8 +38,9 @@ expect "port command" "$port" "$("$fbs" port "$root_a" 2>/dev/null)"
 pid=$(<"$root_a/server.pid")
 expect "server runs with the root's config" "1" \
   "$(tr '\0' '\n' <"/proc/$pid/environ" | grep -cxF "FIREBIRD=$root_a")"
+# Seen from another mount namespace the link names the file from its file system's top.
 exe=$(readlink "/proc/$pid/exe")
-if [[ $exe == */firebird && $(head -c 4 "$exe") == $'\x7fELF' ]]; then
+if [[ $exe == */firebird && $(head -c 4 "/proc/$pid/exe") == $'\x7fELF' ]]; then
   ok "the server binary itself runs, not a launcher script ($exe)"
 else
   not_ok "the server binary itself runs, not a launcher script ($exe)"
