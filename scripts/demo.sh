@@ -20,15 +20,23 @@ cleanup() { "$root/scripts/fb-server.sh" stop "$server_root" >/dev/null 2>&1 || 
 trap cleanup EXIT
 
 # The programs' default database is 127.0.0.1:<folder>/Tarvel.FDB, that is port 3050.
+# A taken port is the one failure that has another way out (exit code 3); any other
+# failure of the server or the database stops the demo with the script's own reason.
 args=()
-if port=$("$root/scripts/fb-server.sh" start "$server_root" 3050 2>/dev/null); then
-  :
-else
-  port=$("$root/scripts/fb-server.sh" start "$server_root" auto)
+rc=0
+port=$("$root/scripts/fb-server.sh" start "$server_root" 3050 2>"$build/demo-server.err") || rc=$?
+if ((rc == 3)); then
+  port=$("$root/scripts/fb-server.sh" start "$server_root" auto) ||
+    { echo "demo: the demo's Firebird server did not start (see above)" >&2; exit 1; }
   echo "demo: port 3050 is taken (a system Firebird service?); the demo server listens on $port instead"
+elif ((rc != 0)); then
+  cat "$build/demo-server.err" >&2
+  echo "demo: the demo's Firebird server did not start (see above)" >&2
+  exit 1
 fi
 mkdir -p "$demo"
-name=$("$root/scripts/create-demo-db.sh" "$demo" "$port" | tail -n 1)
+name=$("$root/scripts/create-demo-db.sh" "$demo" "$port" | tail -n 1) ||
+  { echo "demo: creating the demo database in $demo failed (see above)" >&2; exit 1; }
 if [[ $port != 3050 ]]; then
   args=("$name")
   echo "demo: both programs get the database name as their first argument: $name"

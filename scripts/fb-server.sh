@@ -279,7 +279,8 @@ EOF
 # Some builds write their log to the system's log folder whatever the root
 # (Debian 12's 3.0 does). Run as root, the server sees ROOT/log in that
 # folder's place, in a mount namespace of its own; a normal user cannot
-# write the system's log folder anyway.
+# write the system's log folder anyway. Run in the background, it becomes the
+# server process itself (exec), so $! is the server's pid.
 launch_server() {
   local logdir=/var/log/firebird
   if ((EUID == 0)) && [[ -d $logdir ]] && command -v unshare >/dev/null; then
@@ -287,10 +288,10 @@ launch_server() {
     local propagation=private
     mountpoint -q / || propagation=unchanged
     FIREBIRD=$ROOT FIREBIRD_LOCK=$ROOT/lock \
-      setsid unshare --mount --propagation "$propagation" -- /bin/sh -c \
+      exec setsid unshare --mount --propagation "$propagation" -- /bin/sh -c \
       'mount --bind "$1" "$2" && exec "$3"' sh "$ROOT/log" "$logdir" "$FB_SERVER"
   else
-    FIREBIRD=$ROOT FIREBIRD_LOCK=$ROOT/lock setsid "$FB_SERVER"
+    FIREBIRD=$ROOT FIREBIRD_LOCK=$ROOT/lock exec setsid "$FB_SERVER"
   fi
 }
 

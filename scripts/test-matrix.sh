@@ -56,6 +56,12 @@ in_root() {
     "$root/scripts/debian-root.sh" run "$other" "$@"
 }
 
+# The machine's own build and client library; the fixture's server runs in the root.
+host_client_root_server() {
+  ensure_root || return 1
+  FB_SERVER_RELEASE=$other FB_VERSION=4.0 "$root/scripts/test.sh" -L db -LE package
+}
+
 for leg in "${legs[@]}"; do
   case $leg in
     host)
@@ -68,15 +74,10 @@ for leg in "${legs[@]}"; do
       ;;
     trixie-fb3)
       run_leg trixie-fb3 "Debian 13, client 4.0, server 3.0: db tests" \
-        in_root env BUILD_DIR="$root/build-$other" FB_VERSION=3.0 "$root/scripts/test.sh" -L db
+        in_root env BUILD_DIR="$root/build-$other" FB_VERSION=3.0 "$root/scripts/test.sh" -L db -LE package
       ;;
     host-fb4)
-      # The machine's own build and client library; the fixture's server runs in the root.
-      run_leg host-fb4 "Debian 12, client 3.0, server 4.0 (Debian 13): db tests" \
-        bash -c 'ensure_root() { "$1/scripts/debian-root.sh" ensure "$2"; }
-                 FB_VERSION=all ensure_root "$1" "$2" >/dev/null &&
-                 FB_SERVER_RELEASE=$2 FB_VERSION=4.0 "$1/scripts/test.sh" -L db' \
-        sh "$root" "$other"
+      run_leg host-fb4 "Debian 12, client 3.0, server 4.0 (Debian 13): db tests" host_client_root_server
       ;;
     *)
       echo "$prog: unknown leg '$leg' (host, trixie, trixie-fb3, host-fb4)" >&2

@@ -195,7 +195,7 @@ ExclusiveFile ExclusiveFile::openForReading(const QString& path) {
     const int fd = openRetrying(QFile::encodeName(path), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         fail(kCannotOpen, path, errno);
-    struct stat st {};
+    struct stat st = {};
     if (::fstat(fd, &st) != 0) {
         const int code = errno;
         ::close(fd);
@@ -244,7 +244,7 @@ ExclusiveFile::~ExclusiveFile() {
 }
 
 qint64 ExclusiveFile::size() const {
-    struct stat st {};
+    struct stat st = {};
     if (::fstat(handle_, &st) != 0)
         fail(kCannotRead, path_, errno);
     return st.st_size;

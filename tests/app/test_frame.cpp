@@ -212,8 +212,8 @@ void FrameTest::firstActivationRunsOnceWhateverActivationsArrive() {
     window.FormActivate();
     // Whatever was queued meanwhile runs before this marker does.
     bool drained = false;
-    QMetaObject::invokeMethod(
-        &window, [&drained] { drained = true; }, Qt::QueuedConnection);
+    const auto markDrained = [&drained] { drained = true; };
+    QMetaObject::invokeMethod(&window, markDrained, Qt::QueuedConnection);
     QTRY_VERIFY(drained);
     QCOMPARE(window.maximisings, 1);
     QCOMPARE(boxes.texts(BoxKind::Plain), QStringList{kNoRights}); // one probe, one warning

@@ -260,7 +260,12 @@ void ConsoleProceduresTest::realElapsedTimeAndMouseClick() {
     // Through the menu as a mouse would: open "Обработки", click item 3.
     c.parts.N8->popup(c.window.mapToGlobal(QPoint(0, 0)));
     QVERIFY(QTest::qWaitForWindowExposed(c.parts.N8));
-    QTest::mouseClick(c.parts.N8, Qt::LeftButton, {}, c.parts.N8->actionGeometry(c.parts.N31).center());
+    // The pointer comes onto the item first, as a hand does: newer menus take a release
+    // only on the item the pointer has entered.
+    const QPoint item = c.parts.N8->actionGeometry(c.parts.N31).center();
+    QTest::mouseMove(c.parts.N8, item);
+    QTRY_COMPARE(c.parts.N8->activeAction(), c.parts.N31);
+    QTest::mouseClick(c.parts.N8, Qt::LeftButton, {}, item);
     QTRY_COMPARE(c.boxes.boxes.size(), 1);
 
     static const QRegularExpression re(QStringLiteral(

@@ -38,14 +38,20 @@ expect "port command" "$port" "$("$fbs" port "$root_a" 2>/dev/null)"
 pid=$(<"$root_a/server.pid")
 expect "server runs with the root's config" "1" \
   "$(tr '\0' '\n' <"/proc/$pid/environ" | grep -cxF "FIREBIRD=$root_a")"
+exe=$(readlink "/proc/$pid/exe")
+if [[ $exe == */firebird && $(head -c 4 "$exe") == $'\x7fELF' ]]; then
+  ok "the server binary itself runs, not a launcher script ($exe)"
+else
+  not_ok "the server binary itself runs, not a launcher script ($exe)"
+fi
 if [[ -f $root_a/intl/libfbintl.so && ! -L $root_a/intl/libfbintl.so ]]; then
   ok "charset library is a real file"; else not_ok "charset library is a real file"; fi
 
 # A WIN1251 database proves the charset library is usable, not just present.
 out=$(echo "create database '127.0.0.1/$port:$work/cs.fdb' user 'SYSDBA' password 'plumdrake' default character set WIN1251;
-select rdb\$character_set_name from rdb\$database; drop database;" |
+set heading off; select trim(rdb\$character_set_name) from rdb\$database; drop database;" |
   isql-fb -q 2>&1 | tr -s ' \n' ' ')
-expect "WIN1251 database can be created" " RDB\$CHARACTER_SET_NAME =============================== WIN1251 " "$out"
+expect "WIN1251 database can be created" " WIN1251 " "$out"
 
 again=$("$fbs" start "$root_a" auto 2>/dev/null)
 rc=$?
@@ -86,5 +92,19 @@ if [[ $(<"$root_a/server.pid") != "$pid" ]] && answers "$port2"; then
 
 "$fbs" start "$root_b" "x1" >/dev/null 2>&1
 expect "a bad port is a usage error" "2" "$?"
+FB_VERSION=2.5 "$fbs" start "$root_b" auto >/dev/null 2>&1
+expect "an unknown server version is a usage error" "2" "$?"
+
+# Where both versions are installed, a root follows FB_VERSION from one start to the next.
+if [[ -x /usr/lib/firebird/3.0/bin/firebird && -x /usr/lib/firebird/4.0/bin/firebird ]]; then
+  "$fbs" stop "$root_a" 2>/dev/null
+  for v in 3.0 4.0; do
+    port=$(FB_VERSION=$v "$fbs" start "$root_a" auto 2>/dev/null)
+    got=$(fbsvcmgr "127.0.0.1/$port:service_mgr" -user SYSDBA -password plumdrake \
+      -info_server_version 2>&1 | grep -o 'Firebird [0-9.]*')
+    expect "FB_VERSION=$v runs a $v server" "Firebird ${v%.0}" "${got%.0}"
+    "$fbs" stop "$root_a" 2>/dev/null
+  done
+fi
 
 checks_done
