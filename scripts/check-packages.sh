@@ -49,6 +49,7 @@ if [[ ${1:-} == --inside ]]; then
     fail "installing the check's tools failed: $(tail -n 5 "$work/apt.log")"
   installed >"$work/packages.before"
   files >"$work/files.before"
+  log "the packages' Depends and the check's tools installed in $SECONDS s"
 
   apt_get install $(debs "$packages") || fail "the packages do not install: $(tail -n 10 "$work/apt.log")"
   installed >"$work/packages.installed"
@@ -87,6 +88,7 @@ if [[ ${1:-} == --inside ]]; then
     done
   }
   starts_with_caption installed
+  log "installed and started at $SECONDS s"
 
   apt_get install $(debs "$bumped") || fail "the upgrade does not install: $(tail -n 10 "$work/apt.log")"
   for d in $(debs "$bumped"); do
@@ -94,6 +96,7 @@ if [[ ${1:-} == --inside ]]; then
     expect "$p upgraded" "$(dpkg-deb -f "$d" Version)" "$(dpkg-query -W -f '${Version}' "$p")"
   done
   starts_with_caption upgraded
+  log "upgraded and started at $SECONDS s"
 
   apt_get purge corvane vantrel corvane-demo || fail "the purge failed: $(tail -n 10 "$work/apt.log")"
   expect "the purge leaves the packages that were there before" "" \
@@ -113,8 +116,10 @@ if [[ ${1:-} == --no-build ]]; then
 fi
 release=${1:-$(. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}")}
 case $release in
-  bookworm) qt_suffix="" fb=3.0 ;;
-  trixie) qt_suffix=t64 fb=4.0 ;;
+  # Each release's own names of the Qt libraries (Debian 13 renamed Qt Core for its 64-bit
+  # time_t), and the Firebird server version its check runs.
+  bookworm) qt_libs=(libqt6core6 libqt6gui6 libqt6widgets6) fb=3.0 ;;
+  trixie) qt_libs=(libqt6core6t64 libqt6gui6 libqt6widgets6) fb=4.0 ;;
   *) echo "$prog: RELEASE must be bookworm or trixie, not '${release:-unknown}'" >&2; exit 2 ;;
 esac
 packages=$src/build/packages/$release
@@ -183,8 +188,7 @@ depends_on() {
   done
 }
 for name in corvane vantrel; do
-  depends_on "$name" libc6 "libqt6core6$qt_suffix" "libqt6gui6$qt_suffix" "libqt6widgets6$qt_suffix" \
-    libfbclient2 qt6-translations-l10n
+  depends_on "$name" libc6 "${qt_libs[@]}" libfbclient2 qt6-translations-l10n
 done
 depends_on corvane-demo 'firebird4\.0-utils \| firebird3\.0-utils'
 
