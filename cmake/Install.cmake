@@ -1,4 +1,4 @@
-# Installation in three components, one per Debian package (scripts/package.sh):
+# Installation in three components, one per Debian package (debian/*.install):
 #   corvane, vantrel: the program, its desktop entry, icons, manual page and AppStream metadata;
 #   demo: the demo notary database's scripts, the report template samples and the command
 #         corvane-demo-db that creates the database.
@@ -38,7 +38,7 @@ install(CODE "
   message(STATUS \"Installing: \${bindir}/corvane-demo-db -> ${DEMO_COMMAND_TARGET}\")
 " COMPONENT demo)
 
-# The package versions, read by scripts/package.sh: the programs' own file versions.
+# The package versions, read by debian/rules: the programs' own file versions.
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/package-versions.txt CONTENT
 "corvane ${CORVANE_FILE_VERSION}
 vantrel ${VANTREL_FILE_VERSION}

@@ -1,144 +1,127 @@
 #!/usr/bin/env bash
-# Builds the Debian packages corvane, vantrel and corvane-demo from a Release build:
-#   scripts/package.sh            -> build/packages/*.deb
-# Installs what it needs first, like the other scripts, and can be run again and again.
-# Environment: PACKAGE_BUILD_DIR (the Release tree, default build/release) and
-# PACKAGE_OUT_DIR (where the packages go, default build/packages).
+# Builds the source package and the Debian packages corvane, vantrel and corvane-demo for
+# one Debian release, the way Debian builds them: dpkg-buildpackage on the debian/ folder,
+# in a pristine root of that release (scripts/clean-root.sh) with nothing but
+# build-essential and the declared Build-Depends installed. Then that release's lintian
+# looks at the results.
 #
-# Each package is the install component of the same name (cmake/Install.cmake) laid out
-# under /usr, plus the Debian files: copyright, changelog, control and md5sums. The
-# programs' Depends come from their shared-library dependencies (dpkg-shlibdeps) plus what
-# they load at run time.
+#   scripts/package.sh [RELEASE] [--bumped DIR]
+#
+# RELEASE: bookworm (Debian 12) or trixie (Debian 13); default: this machine's release.
+# Results in build/packages/RELEASE/ (or $PACKAGE_OUT_DIR): the .dsc and .tar.xz, the .deb
+# files (debug symbols in the -dbgsym ones), .buildinfo, .changes, build.log and
+# lintian.txt (lintian's tags on the .changes: source and binaries).
+# --bumped DIR also builds the same packages with each program's file version one build
+# number higher into DIR (the upgrade check installs them over the real ones), reusing the
+# first build's objects.
+#
+# The sources are those of this checkout as they are now: the tracked files and new ones
+# not ignored by git. Needs root or sudo (the roots, chroot), and the Debian mirror.
 set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-release=${PACKAGE_BUILD_DIR:-$root/build/release}
-out=${PACKAGE_OUT_DIR:-$root/build/packages}
-debian=$root/resources/linux/debian
-readonly MAINTAINER="The Corvane and Vantrel developers <maintainers@corvane.org>"
+root=$(cd "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/.." && pwd -P)
+prog=$(basename "$0")
+say() { echo "$prog: $*" >&2; }
+die() { say "$*"; exit 1; }
 
-"$root/scripts/install-deps.sh"
+# ---- inside the root: build, optionally the bumped build, lintian
+if [[ ${1:-} == --inside ]]; then
+  out=$2 list=$3 bumped=$4 owner=$5
+  # The package cache is shared by the runs of a release: one apt-get at a time uses it.
+  apt_get() {
+    flock /var/cache/apt/archives/.run-lock apt-get -y -q -o Dpkg::Use-Pty=0 --no-install-recommends "$@" >>"$out/apt.log" 2>&1 ||
+      { tail -n 20 "$out/apt.log" >&2; die "apt-get $* failed (log: $out/apt.log)"; }
+  }
+  rm -f "$out/apt.log"
+  apt_get update
+  apt_get install build-essential
+  version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
+  tree=/build/corvane-$version
+  mkdir -p "$tree"
+  tar -C "$root" --null -T "$list" -cf - | tar -C "$tree" -xf -
+  apt_get build-dep "$tree"
+  (cd "$tree" && dpkg-buildpackage -us -uc) >"$out/build.log" 2>&1 ||
+    { tail -n 40 "$out/build.log" >&2; die "dpkg-buildpackage failed (log: $out/build.log)"; }
+  cp /build/corvane_"$version".dsc /build/corvane_"$version".tar.* /build/corvane_"$version"_*.buildinfo \
+    /build/corvane_"$version"_*.changes /build/*.deb "$out"/
+  changes=$(ls "$out"/corvane_"$version"_*.changes)
 
-# Debian's hardening flags (stack protector, fortified functions, read-only relocations
-# bound at start), without -g: the programs are stripped. Source paths are mapped to '.'.
-buildflag() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
-cxxflags="$(buildflag CPPFLAGS) $(buildflag CXXFLAGS | sed -E 's/(^| )-g( |$)/ /; s/-ffile-prefix-map=[^ ]*//')"
-config=(-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX=/usr
-  "-DCMAKE_CXX_FLAGS=$cxxflags -ffile-prefix-map=$root=."
-  "-DCMAKE_EXE_LINKER_FLAGS=$(buildflag LDFLAGS)")
-if [[ -z ${CMAKE_CXX_COMPILER_LAUNCHER:-} ]] && command -v ccache >/dev/null 2>&1; then
-  config+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  if [[ -n $bumped ]]; then
+    # Each program's file version one build number up, a changelog entry for it, and
+    # the binaries built again from the same objects.
+    bump() { awk -F. -v OFS=. '{ $NF = $NF + 1; print }' <<<"$1"; }
+    cd "$tree"
+    for program in CORVANE VANTREL; do
+      old=$(sed -n "s/^set(${program}_FILE_VERSION \([0-9.]*\))$/\1/p" CMakeLists.txt)
+      sed -i "s/^set(${program}_FILE_VERSION $old)$/set(${program}_FILE_VERSION $(bump "$old"))/" CMakeLists.txt
+    done
+    new=$(bump "$version")
+    { printf 'corvane (%s) unstable; urgency=medium\n\n  * Test build one version up.\n\n -- %s  %s\n\n' \
+      "$new" "$(dpkg-parsechangelog -S Maintainer)" "$(date -R)"; cat debian/changelog; } >debian/changelog.new
+    mv debian/changelog.new debian/changelog
+    dh_clean
+    rm -f /build/*.deb
+    dpkg-buildpackage -us -uc -b -nc >"$out/build-bumped.log" 2>&1 ||
+      { tail -n 40 "$out/build-bumped.log" >&2; die "the bumped build failed (log: $out/build-bumped.log)"; }
+    rm -rf "${bumped:?}"/*.deb
+    mkdir -p "$bumped"
+    cp /build/*.deb "$bumped"/
+    chown -R "$owner" "$bumped"
+  fi
+
+  apt_get install lintian
+  lintian --version >"$out/lintian.txt"
+  lintian --fail-on none --display-level '>=pedantic' --tag-display-limit 0 "$changes" >"$out/lintian.tags" 2>&1 ||
+    { cat "$out/lintian.tags" >&2; die "lintian did not run"; }
+  grep -v '^running with root privileges' "$out/lintian.tags" >>"$out/lintian.txt" || true
+  rm -f "$out/lintian.tags"
+  chown -R "$owner" "$out"
+  exit 0
 fi
-cmake -S "$root" -B "$release" "${config[@]}" >/dev/null
-cmake --build "$release" -j"$(nproc 2>/dev/null || echo 2)" --target Corvane Vantrel
 
-arch=$(dpkg --print-architecture)
-# The changelog's date and the files' times: those of the sources' last commit, so that a
-# rebuild of the same sources gives the same packages.
-if [[ -z ${SOURCE_DATE_EPOCH:-} ]]; then
-  SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)
-fi
-export SOURCE_DATE_EPOCH
-changelog_date=$(date -R -d "@$SOURCE_DATE_EPOCH")
-version_of() { awk -v p="$1" '$1 == p { print $2 }' "$release/package-versions.txt"; }
-
-# Laid out the way dpkg-shlibdeps expects: debian/control beside each package's root
-# debian/NAME.
-stage=$release/deb-stage
-rm -rf "$stage"
-mkdir -p "$stage/debian" "$out"
-printf 'Source: corvane\n\nPackage: corvane\nArchitecture: any\n\nPackage: vantrel\nArchitecture: any\n' \
-  >"$stage/debian/control"
-
-# The ELF files of package NAME, relative to the stage.
-elf_files() {
-  (cd "$stage" && find "debian/$1" -type f -perm -u+x -exec sh -c 'head -c 4 "$1" | grep -q ELF' _ {} \; -print)
-}
-
-# Depends of the ELF files of package NAME, as dpkg-shlibdeps computes them.
-shlib_depends() {
-  local -a elves=()
-  mapfile -t elves < <(elf_files "$1")
-  ((${#elves[@]})) || return 0
-  (cd "$stage" && dpkg-shlibdeps -O -e"${elves[@]}") | sed -n 's/^shlibs:Depends=//p'
-}
-
-# join_depends COMPUTED EXTRA...: the computed list, then each extra one whose package is
-# not already named in it.
-join_depends() {
-  local list=$1 extra name
-  shift
-  for extra in "$@"; do
-    name=${extra%% *}
-    if ! grep -qE "(^|, )$name( |,|$)" <<<"$list"; then
-      list=${list:+$list, }$extra
-    fi
-  done
-  echo "$list"
-}
-
-# stage_package NAME COMPONENT: lays the package's files out under its root.
-stage_package() {
-  local name=$1 component=$2
-  local pkgroot=$stage/debian/$name
-  DESTDIR=$pkgroot cmake --install "$release" --component "$component" >/dev/null
-  mkdir -p "$pkgroot/DEBIAN"
-  # Stripped as Debian's own packages are.
-  local elf
-  while read -r elf; do
-    strip --remove-section=.comment --remove-section=.note --strip-unneeded "$stage/$elf"
-  done < <(elf_files "$name")
-  find "$pkgroot/usr/share/man" -type f -name '*.[1-9]' -exec gzip -9n {} +
-
-  local doc=$pkgroot/usr/share/doc/$name
-  install -D -m 0644 "$debian/copyright" "$doc/copyright"
-  printf '%s (%s) unstable; urgency=medium\n\n  * Release %s.\n\n -- %s  %s\n' \
-    "$name" "$(version_of "$name")" "$(version_of "$name")" "$MAINTAINER" "$changelog_date" |
-    gzip -9n >"$doc/changelog.gz"
-  chmod 0644 "$doc/changelog.gz"
-
-  find "$pkgroot" -type d -exec chmod 0755 {} +
-  chmod -R go-w "$pkgroot"
-  find "$pkgroot" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
-}
-
-# finish_package NAME ARCH RELATIONS: writes the control data and builds the package.
-finish_package() {
-  local name=$1 pkg_arch=$2 relations=$3
-  local pkgroot=$stage/debian/$name version
-  version=$(version_of "$name")
-  [[ -n $version ]] || { echo "package.sh: no version for $name" >&2; exit 1; }
-  {
-    echo "Package: $name"
-    echo "Version: $version"
-    echo "Architecture: $pkg_arch"
-    echo "Maintainer: $MAINTAINER"
-    echo "Installed-Size: $(du -sk --apparent-size "$pkgroot/usr" | cut -f1)"
-    printf '%s\n' "$relations"
-    echo "Section: misc"
-    echo "Priority: optional"
-    echo "Description: $(cat "$debian/$name.description")"
-  } >"$pkgroot/DEBIAN/control"
-  (cd "$pkgroot" && find usr -type f -print0 | sort -z | xargs -0 md5sum) >"$pkgroot/DEBIAN/md5sums"
-  chmod 0644 "$pkgroot/DEBIAN/control" "$pkgroot/DEBIAN/md5sums"
-
-  rm -f "$out/${name}"_*.deb
-  dpkg-deb --root-owner-group -Zxz --build "$pkgroot" "$out/${name}_${version}_${pkg_arch}.deb" >/dev/null
-  echo "$out/${name}_${version}_${pkg_arch}.deb"
-}
-
-# The programs load the Firebird client library themselves (libfbclient.so.2 with the
-# interfaces of Firebird 3), and Qt's Bulgarian translations give the message boxes'
-# standard buttons their Bulgarian texts.
-runtime_depends=("libfbclient2 (>= 3.0)" qt6-translations-l10n)
-for program in corvane vantrel; do
-  stage_package "$program" "$program"
-  shlibs=$(shlib_depends "$program")
-  [[ -n $shlibs ]] || { echo "package.sh: no shared-library dependencies found for $program" >&2; exit 1; }
-  [[ $program == corvane ]] && other=vantrel || other=corvane
-  finish_package "$program" "$arch" "Depends: $(join_depends "$shlibs" "${runtime_depends[@]}")
-Suggests: $other, corvane-demo"
+release=""
+bumped=""
+while (($#)); do
+  case $1 in
+    --bumped)
+      (($# >= 2)) || die "--bumped needs a folder"
+      bumped=$(mkdir -p "$2" && cd "$2" && pwd -P)
+      shift 2
+      ;;
+    -*) die "unknown option $1 (usage: $prog [RELEASE] [--bumped DIR])" ;;
+    *)
+      release=$1
+      shift
+      ;;
+  esac
 done
-stage_package corvane-demo demo
-finish_package corvane-demo all 'Depends: firebird3.0-utils
-Recommends: corvane, vantrel
-Suggests: firebird3.0-server'
+[[ -n $release ]] || release=$(. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}")
+case $release in
+  bookworm | trixie) ;;
+  *) die "RELEASE must be bookworm (Debian 12) or trixie (Debian 13), not '${release:-unknown}'" ;;
+esac
+out=${PACKAGE_OUT_DIR:-$root/build/packages/$release}
+mkdir -p "$out"
+out=$(cd "$out" && pwd -P)
+for d in "$out" ${bumped:+"$bumped"}; do
+  [[ $d == "$root"/* ]] || die "$d must be inside the checkout $root (the root sees only that)"
+done
+
+# The files of the source package: what git tracks plus new files it does not ignore.
+list=$out/.source-files
+if git -C "$root" rev-parse --git-dir >/dev/null 2>&1; then
+  git -C "$root" ls-files -z --cached --others --exclude-standard |
+    while IFS= read -r -d '' f; do [[ -e $root/$f ]] && printf '%s\0' "$f"; done >"$list"
+else
+  (cd "$root" && find . -path ./build -prune -o -path './build-*' -prune -o -type f -printf '%P\0') >"$list"
+fi
+
+rm -f "$out"/*.deb "$out"/*.dsc "$out"/*.tar.* "$out"/*.changes "$out"/*.buildinfo "$out"/lintian.txt
+"$root/scripts/clean-root.sh" ensure "$release"
+say "building the $release packages in a pristine root (log: $out/build.log)"
+t0=$SECONDS
+"$root/scripts/clean-root.sh" run "$release" "$root/scripts/package.sh" --inside "$out" "$list" "$bumped" \
+  "$(id -u):$(id -g)"
+rm -f "$list"
+say "built in $((SECONDS - t0)) s:"
+(cd "$out" && ls -1 ./*.deb ./*.dsc ./*.changes | sed 's|^\./|  |') >&2
+grep -E '^[EW]: ' "$out/lintian.txt" >&2 || say "lintian ($(head -n 1 "$out/lintian.txt")): no errors, no warnings"
