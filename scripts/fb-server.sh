@@ -95,7 +95,7 @@ choose_version() {
   [[ -f $ROOT/version ]] && made=$(<"$ROOT/version")
   v=${FB_VERSION:-$made}
   if [[ -z $v ]]; then
-    v=$(installed_versions | head -n 1)
+    v=$(installed_versions | sed -n 1p) # sed reads to the end: no SIGPIPE
     [[ -n $v ]] || die 1 "no Firebird server is installed (scripts/install-deps.sh installs one)"
   fi
   [[ $v == 3.0 || $v == 4.0 ]] || die 2 "FB_VERSION must be 3.0 or 4.0, not '$v'"

@@ -96,6 +96,13 @@ expect "a bad port is a usage error" "2" "$?"
 FB_VERSION=2.5 "$fbs" start "$root_b" auto >/dev/null 2>&1
 expect "an unknown server version is a usage error" "2" "$?"
 
+# Without FB_VERSION a new root gets the newest server installed.
+newest=3.0
+[[ -x /usr/lib/firebird/4.0/bin/firebird ]] && newest=4.0
+port=$(env -u FB_VERSION "$fbs" start "$work/c" auto 2>"$work/err")
+expect "a start without FB_VERSION succeeds" "0 $newest" "$? $(cat "$work/c/version" 2>/dev/null)"
+"$fbs" stop "$work/c" 2>/dev/null
+
 # Where both versions are installed, a root follows FB_VERSION from one start to the next.
 if [[ -x /usr/lib/firebird/3.0/bin/firebird && -x /usr/lib/firebird/4.0/bin/firebird ]]; then
   "$fbs" stop "$root_a" 2>/dev/null
