@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libqt6sql6-ibase
   libgl-dev
   firebird3.0-server firebird3.0-utils firebird-dev
-  xvfb xauth x11-utils xdotool imagemagick openbox fonts-dejavu-core
+  xvfb xauth x11-utils xdotool xclip imagemagick openbox fonts-dejavu-core
   procps iproute2 util-linux
   clang-format
   dpkg-dev lintian desktop-file-utils appstream man-db
