@@ -14,6 +14,7 @@ LogGridBar::LogGridBar(QWidget* parent) : QWidget(parent) {
     filterEdit_->setPlaceholderText(
         QStringLiteral("покажи само редовете, чието съобщение (LOG_MSG) съдържа този текст"));
     filterEdit_->setClearButtonEnabled(true);
+    filterEdit_->setMinimumWidth(120);
     filterEdit_->setToolTip(QStringLiteral("Ctrl+F: към филтъра; Esc: изчисти го и се върни към редовете"));
     filterEdit_->installEventFilter(this);
     filterLabel->setBuddy(filterEdit_);
@@ -42,9 +43,9 @@ LogGridBar::LogGridBar(QWidget* parent) : QWidget(parent) {
     auto* filterLine = new QHBoxLayout;
     filterLine->setContentsMargins(0, 0, 0, 0);
     filterLine->addWidget(filterLabel);
-    filterLine->addWidget(filterEdit_, 3);
+    filterLine->addWidget(filterEdit_, 1);
     filterLine->addWidget(marker_);
-    filterLine->addWidget(pulse_, 2);
+    filterLine->addWidget(pulse_); // as wide as its text while the filter keeps room to type
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 3, 4, 3);
     layout->setSpacing(3);

@@ -9,9 +9,9 @@
 namespace monitor {
 
 namespace {
-constexpr int kPadding = 6; // as the style sheet pads a section
-constexpr int kArrowWidth = 8;
-constexpr int kArrowGap = 4;
+constexpr int kPadding = 4;
+constexpr int kArrowWidth = 7;
+constexpr int kArrowGap = 2;
 } // namespace
 
 LogHeaderView::LogHeaderView(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
@@ -23,12 +23,15 @@ void LogHeaderView::paintSection(QPainter* painter, const QRect& rect, int logic
     initStyleOption(&opt);
     initStyleOptionForIndex(&opt, logicalIndex);
     opt.rect = rect;
-    const QString text = opt.text;
+    const QString text = model() ? model()->headerData(logicalIndex, orientation()).toString() : QString();
     // The section's background and borders only; the name and the arrow are drawn here.
     opt.text.clear();
     opt.sortIndicator = QStyleOptionHeader::None;
     painter->save();
     style()->drawControl(QStyle::CE_Header, &opt, painter, this);
+    painter->restore(); // the style may leave a clip of its own behind
+    painter->save();
+    painter->setClipRect(rect);
 
     QRect label = rect.adjusted(kPadding, 0, -kPadding, 0);
     if (isSortIndicatorShown() && sortIndicatorSection() == logicalIndex) {

@@ -237,8 +237,24 @@ void LogTableView::keyPressEvent(QKeyEvent* event) {
     }
     const QModelIndex before = currentIndex();
     QTableView::keyPressEvent(event);
-    if (currentIndex() != before)
+    if (currentIndex() != before) {
+        showCurrentRow();
         emit currentMovedByOperator();
+    }
+}
+
+void LogTableView::showCurrentRow() {
+    // The view scrolled to the row by the heights it knew; the rows that came into sight were
+    // measured on the way and may be taller, which can push the row out again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        fitVisibleRows();
+        updateGeometries();
+        const QRect row = visualRect(currentIndex());
+        if (!row.isValid() || (row.top() >= 0 && row.bottom() < viewport()->height()) ||
+            row.height() >= viewport()->height())
+            return;
+        scrollTo(currentIndex());
+    }
 }
 
 void LogTableView::wheelEvent(QWheelEvent* event) {

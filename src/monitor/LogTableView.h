@@ -69,6 +69,8 @@ private:
     void applyColumnWidths();
     void columnResized(int logicalIndex, int oldSize, int newSize);
     void scheduleFit();
+    // After a key moved the current row: brings it into sight with the rows measured.
+    void showCurrentRow();
     size_t textHash(int row) const;
     // Sets a row's height and notes a row measured taller than one line. Callers hold the
     // header's updates back around their loops, so that each call costs O(1).
