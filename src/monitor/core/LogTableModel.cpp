@@ -339,8 +339,8 @@ QDateTime LogTableModel::moment(int dataSetRow, const QString& field) const {
 
 QVariant LogTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     // The name is the tooltip too: a narrow column's header shows it cut short.
-    if (orientation == Qt::Horizontal && (role == Qt::DisplayRole || role == Qt::ToolTipRole) && section >= 0 &&
-        section < fields_.size())
+    if (orientation == Qt::Horizontal && (role == Qt::DisplayRole || role == Qt::ToolTipRole) &&
+        section >= 0 && section < fields_.size())
         return fields_[section];
     return QAbstractTableModel::headerData(section, orientation, role);
 }
