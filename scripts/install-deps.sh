@@ -35,7 +35,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libqt6sql6-ibase
   libgl-dev
   firebird-dev
-  xvfb xauth x11-utils xdotool imagemagick openbox fonts-dejavu-core
+  xvfb xauth x11-utils xdotool xclip imagemagick openbox fonts-dejavu-core
   procps iproute2 util-linux
   dpkg-dev lintian desktop-file-utils appstream man-db
 )

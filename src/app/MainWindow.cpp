@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "ElidedLabel.h"
 #include "Frame.h"
 
 #include <QApplication>
@@ -48,7 +49,7 @@ TMainF::TMainF(const ProgramInfo& info, MessageBoxes& boxes, QWidget* parent)
     panelStrip_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     Status->addWidget(panelStrip_, 1);
     for (size_t i = 0; i < panels_.size(); ++i) {
-        auto* panel = new QLabel(panelStrip_);
+        auto* panel = new ElidedLabel(panelStrip_); // a long database name: cut short, whole in its tooltip
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         panel->setFrameShape(QFrame::StyledPanel);
         panel->setTextInteractionFlags(Qt::TextSelectableByMouse);

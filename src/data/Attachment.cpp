@@ -47,4 +47,8 @@ void Attachment::dropDatabase() {
         [&](Firebird::IAttachment* handle) { invoke(codec_, [&](auto* st) { handle->dropDatabase(st); }); });
 }
 
+void Attachment::ping() {
+    invoke(codec_, [&](auto* st) { handle_->ping(st); });
+}
+
 } // namespace fb

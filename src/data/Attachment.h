@@ -25,6 +25,8 @@ public:
     void detach();
     // Deletes the database and ends the attachment; raises when the server refuses.
     void dropDatabase();
+    // Asks the server whether the attachment still stands; raises when it does not.
+    void ping();
 
     Firebird::IAttachment* handle() const { return handle_.get(); }
     const TextCodec& codec() const { return codec_; }

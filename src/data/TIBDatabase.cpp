@@ -45,6 +45,17 @@ void TIBDatabase::Close() {
     attachment->detach();
 }
 
+bool TIBDatabase::TestConnected() const {
+    if (!attachment_)
+        return false;
+    try {
+        attachment_->ping();
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
 Attachment& TIBDatabase::attachment() const {
     if (!attachment_)
         throw DbError(QStringLiteral("Няма връзка с базата данни"));

@@ -29,6 +29,8 @@ public:
     void Open();
     void Close();
     bool Connected() const { return attachment_ != nullptr; }
+    // Whether the server still answers on the connection (one round trip); never raises.
+    bool TestConnected() const;
 
     // The database parameter buffer built from Params (exposed for tests).
     QByteArray databaseParameterBuffer() const;

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <iterator>
 
@@ -25,19 +26,7 @@ LogGrid::LogGrid(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("cxGrid1"));
     setAutoFillBackground(true); // covers what lies beneath in the client area
 
-    auto* filterBar = new QWidget(this);
-    filterBar->setObjectName(QStringLiteral("cxGrid1FilterBar"));
-    auto* filterLabel = new QLabel(QStringLiteral("Филтър:"), filterBar);
-    filterEdit_ = new QLineEdit(filterBar);
-    filterEdit_->setObjectName(QStringLiteral("cxGrid1FilterEdit"));
-    filterEdit_->setPlaceholderText(
-        QStringLiteral("покажи само редовете, чието съобщение (LOG_MSG) съдържа този текст"));
-    filterEdit_->setClearButtonEnabled(true);
-    filterLabel->setBuddy(filterEdit_);
-    auto* filterLayout = new QHBoxLayout(filterBar);
-    filterLayout->setContentsMargins(4, 3, 4, 3);
-    filterLayout->addWidget(filterLabel);
-    filterLayout->addWidget(filterEdit_, 1);
+    bar_ = new LogGridBar(this);
 
     cxGrid1Level1 = new QObject(this);
     cxGrid1Level1->setObjectName(QStringLiteral("cxGrid1Level1"));
@@ -85,6 +74,14 @@ LogGrid::LogGrid(QWidget* parent) : QWidget(parent) {
     cxGrid1DBTableView1->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(copyAction_, &QAction::triggered, this, &LogGrid::copySelectedRows);
     connect(cxGrid1DBTableView1, &LogTableView::copyRequested, this, &LogGrid::copySelectedRows);
+    // Kept for support: the console empties the log each time it connects.
+    saveAction_ = new QAction(QStringLiteral("Запиши като…"), this);
+    saveAction_->setObjectName(QStringLiteral("cxGrid1SaveAction"));
+    saveAction_->setShortcut(QKeySequence::Save);
+    saveAction_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(saveAction_);
+    cxGrid1DBTableView1->addAction(saveAction_);
+    connect(saveAction_, &QAction::triggered, this, &LogGrid::saveLog);
 
     footer_ = new LogGridFooter(cxGrid1DBTableView1, this);
     footer_->setObjectName(QStringLiteral("cxGrid1Footer"));
@@ -93,13 +90,36 @@ LogGrid::LogGrid(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(filterBar);
+    layout->addWidget(bar_);
     layout->addWidget(cxGrid1DBTableView1, 1);
     layout->addWidget(footer_);
 
-    // The rows get the keyboard first; the filter is one Tab away.
+    // The rows get the keyboard first; the filter is one Tab (or Ctrl+F) away, and Escape
+    // there comes back.
     setFocusProxy(cxGrid1DBTableView1);
-    QWidget::setTabOrder(cxGrid1DBTableView1, filterEdit_);
+    QWidget::setTabOrder(cxGrid1DBTableView1, bar_->filterEdit());
+    addShortcut(QKeySequence::Find, [this] {
+        bar_->filterEdit()->setFocus(Qt::ShortcutFocusReason);
+        bar_->filterEdit()->selectAll();
+    });
+    connect(bar_, &LogGridBar::filterLeft, this,
+            [this] { cxGrid1DBTableView1->setFocus(Qt::OtherFocusReason); });
+    connect(cxGrid1DBTableView1, &LogTableView::newestRequested, this, &LogGrid::goToNewest);
+    connect(bar_->newLinesMarker(), &QToolButton::clicked, this, &LogGrid::goToNewest);
+    connect(cxGrid1DBTableView1, &LogTableView::currentMovedByOperator, this, [this] {
+        followsNewest_ = false;
+        operatorKey_ = model_->key(cxGrid1DBTableView1->currentIndex().row());
+    });
+    connect(cxGrid1DBTableView1->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &LogGrid::updateNewLines);
+
+    normalFont_ = cxGrid1DBTableView1->font();
+    for (const QKeySequence& in :
+         {QKeySequence(QKeySequence::ZoomIn), QKeySequence(Qt::CTRL | Qt::Key_Equal)})
+        addShortcut(in, [this] { zoomBy(1); });
+    addShortcut(QKeySequence::ZoomOut, [this] { zoomBy(-1); });
+    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { resetZoom(); });
+    connect(cxGrid1DBTableView1, &LogTableView::zoomRequested, this, &LogGrid::zoomBy);
 
     connect(model_, &LogTableModel::reloaded, this, [this] {
         if (!keepingPlace_)
@@ -114,7 +134,7 @@ LogGrid::LogGrid(QWidget* parent) : QWidget(parent) {
     });
     connect(cxGrid1DBTableView1->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
             &LogGrid::sortChanged);
-    connect(filterEdit_, &QLineEdit::textChanged, this,
+    connect(bar_->filterEdit(), &QLineEdit::textChanged, this,
             [this](const QString& text) { keepingPlace([&] { model_->setFilter(kFilterField, text); }); });
     updateFooter();
 }
@@ -125,6 +145,85 @@ void LogGrid::setDataSource(fb::TDataSource* source) {
 
 void LogGrid::refresh(const std::function<void()>& read) {
     keepingPlace(read);
+}
+
+void LogGrid::addShortcut(const QKeySequence& keys, const std::function<void()>& run) {
+    auto* action = new QAction(this);
+    action->setShortcut(keys);
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(action);
+    connect(action, &QAction::triggered, this, run);
+}
+
+void LogGrid::readSucceeded(const QDateTime& now) {
+    pulse_.succeeded(now, model_->moment(model_->newestDataSetRow(), QStringLiteral("LOG_TS")));
+    updatePulse(now);
+}
+
+void LogGrid::readFailed(const QDateTime& now, bool connectionLost) {
+    pulse_.failed(now, connectionLost);
+    updatePulse(now);
+}
+
+void LogGrid::updatePulse(const QDateTime& now) {
+    bar_->setPulse(pulse_.pulseText(now));
+    bar_->setNotice(pulse_.noticeText());
+}
+
+void LogGrid::goToNewest() {
+    LogTableView* view = cxGrid1DBTableView1;
+    followsNewest_ = true;
+    const int newest = model_->currentRecordRow();
+    const QScopedValueRollback selecting(selectingRows_, true);
+    if (newest >= 0) {
+        const QModelIndex index = model_->index(newest, std::max(0, view->currentIndex().column()));
+        view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        gridSelected_ = true;
+        selectRows({model_->key(newest)});
+        if (newest == 0)
+            view->scrollToTop();
+        else
+            view->scrollTo(index);
+    } else {
+        view->scrollToTop();
+    }
+    view->fitVisibleRows();
+    updateNewLines();
+}
+
+void LogGrid::updateNewLines() {
+    const LogTableView* view = cxGrid1DBTableView1;
+    const bool onScreen = newestRow_ >= 0 && newestRow_ < model_->rowCount() &&
+                          view->visualRect(model_->index(newestRow_, 0)).intersects(view->viewport()->rect());
+    if (onScreen || !seenNewest_) {
+        const int newest = model_->newestDataSetRow();
+        seenNewest_ = newest >= 0;
+        seenNewestKey_ = model_->dataSetKey(newest);
+    }
+    const int count = seenNewest_ ? model_->linesNewerThan(seenNewestKey_) : 0;
+    if (count == 0 || onScreen) {
+        bar_->setNewLines({});
+        return;
+    }
+    // Where the newest line is from here: above the view or below it (sorted oldest first).
+    const bool above = newestRow_ < 0 || newestRow_ < view->rowAt(0);
+    bar_->setNewLines((above ? QStringLiteral("↑ ") : QStringLiteral("↓ ")) + ReadPulse::newLinesText(count));
+}
+
+void LogGrid::zoomBy(int steps) {
+    zoomStep_ = std::clamp(zoomStep_ + steps, -5, 10);
+    QFont font = normalFont_;
+    const double factor = std::pow(1.1, zoomStep_);
+    if (normalFont_.pointSizeF() > 0)
+        font.setPointSizeF(normalFont_.pointSizeF() * factor);
+    else
+        font.setPixelSize(std::max(6, int(std::lround(normalFont_.pixelSize() * factor))));
+    cxGrid1DBTableView1->setFont(font); // the rows' heights follow (LogTableView::changeEvent)
+    footer_->setFont(font);
+}
+
+void LogGrid::resetZoom() {
+    zoomBy(-zoomStep_);
 }
 
 LogGrid::ReadingPlace LogGrid::currentPlace() const {
@@ -175,7 +274,14 @@ void LogGrid::restorePlace(const ReadingPlace* place) {
     const bool autoScroll = view->hasAutoScroll();
     view->setAutoScroll(false);
     const QScopedValueRollback selecting(selectingRows_, true);
-    const int current = model_->currentRecordRow();
+    newestRow_ = model_->currentRecordRow();
+    int current = newestRow_;
+    if (!followsNewest_) {
+        if (const int own = model_->rowOfKey(operatorKey_); own >= 0)
+            current = own;
+        else
+            followsNewest_ = true; // their line is gone (the log was emptied)
+    }
     const int column = std::max(0, view->currentIndex().column());
     if (current >= 0)
         view->selectionModel()->setCurrentIndex(model_->index(current, column),
@@ -188,6 +294,7 @@ void LogGrid::restorePlace(const ReadingPlace* place) {
     }
     view->setAutoScroll(autoScroll);
     view->fitVisibleRows();
+    updateNewLines();
 }
 
 void LogGrid::selectRows(const QList<qint64>& keys) {
@@ -213,9 +320,12 @@ void LogGrid::sortChanged() {
     view->restoreRowHeights();
     view->scrollToTop();
     gridSelected_ = model_->rowCount() > 0;
+    followsNewest_ = true;
     if (gridSelected_)
         view->setCurrentIndex(model_->index(0, std::max(0, view->currentIndex().column())));
+    newestRow_ = model_->currentRecordRow();
     view->fitVisibleRows();
+    updateNewLines();
 }
 
 void LogGrid::updateFooter() {
@@ -232,17 +342,21 @@ QString LogGrid::text(int row, const QString& fieldName) const {
     return {};
 }
 
-QString LogGrid::selectedRowsText() const {
-    QList<int> rows;
-    for (const QModelIndex& selected : cxGrid1DBTableView1->selectionModel()->selectedRows())
-        rows << selected.row();
-    std::sort(rows.begin(), rows.end());
+QList<int> LogGrid::shownColumns() const {
     const QHeaderView* header = cxGrid1DBTableView1->horizontalHeader();
     QList<int> columns;
     for (int visual = 0; visual < header->count(); ++visual)
         if (!header->isSectionHidden(header->logicalIndex(visual)))
             columns << header->logicalIndex(visual);
-    return model_->rowsText(rows, columns);
+    return columns;
+}
+
+QString LogGrid::selectedRowsText() const {
+    QList<int> rows;
+    for (const QModelIndex& selected : cxGrid1DBTableView1->selectionModel()->selectedRows())
+        rows << selected.row();
+    std::sort(rows.begin(), rows.end());
+    return model_->rowsText(rows, shownColumns());
 }
 
 void LogGrid::copySelectedRows() const {

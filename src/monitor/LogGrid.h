@@ -2,27 +2,36 @@
 
 #include "GridColumn.h"
 #include "IBComponents.h"
+#include "LogGridBar.h"
 #include "LogGridFooter.h"
 #include "LogTableModel.h"
 #include "LogTableView.h"
+#include "ReadPulse.h"
 
 #include <QAction>
+#include <QByteArray>
+#include <QDateTime>
+#include <QFont>
 #include <QLineEdit>
 #include <QList>
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace monitor {
 
-// The log grid: an optional message filter, the table view over the log and its footer.
+// The log grid: the bar (message filter, new-lines marker, pulse, read notice), the table
+// view over the log and its footer.
 //
 // The reader keeps their place across reloads: while the view is at the top it stays there
 // and new lines appear above; once scrolled away, the line at the top of the view stays at
 // the same height on the screen until the operator scrolls back. The current row follows
-// the dataset's current record without moving the view; a selection the operator made
-// stays on the same lines (by their keys).
+// the dataset's current record (the newest line) without moving the view, until the operator
+// moves it (a key, a click): then it stays on their line until they go back to the newest
+// one (Ctrl+Home, the marker) or sort anew. A selection the operator made stays on the same
+// lines (by their keys).
 class LogGrid : public QWidget {
     Q_OBJECT
 public:
@@ -33,12 +42,37 @@ public:
     // Reads the rows anew through `read` (which must not throw), keeping the reader's place;
     // the view sees one update, once `read` has returned.
     void refresh(const std::function<void()>& read);
+    // What the bar says of the last read: it worked at `now`, or it failed (the grid is then
+    // empty), with the connection itself lost or not.
+    void readSucceeded(const QDateTime& now);
+    void readFailed(const QDateTime& now, bool connectionLost);
+
+    // Back to the newest line, which the current row follows again (Ctrl+Home, the marker).
+    void goToNewest();
+    // Text size: steps of 10 % up (> 0) or down; 0 steps back to the normal size.
+    void zoomBy(int steps);
+    void resetZoom();
+    int zoomStep() const { return zoomStep_; }
+
+    // Save (Ctrl+S, "Запиши като…"): every row of the table in the grid's order and columns,
+    // as UTF-8 text, tab-separated under a header line, into a file the operator picks.
+    void saveLog();
+    // The header line and every row, as saveLog() writes them.
+    QByteArray logFileContents() const;
+    // Asks for the file to save to, offering `proposed`; empty: cancelled.
+    using SavePathQuestion = std::function<QString(const QString& proposed)>;
+    void setSavePathQuestion(SavePathQuestion ask) { askSavePath_ = std::move(ask); }
+    // Shows a failure to the operator.
+    void setMessageSink(std::function<void(const QString&)> show) { showMessage_ = std::move(show); }
 
     LogTableView* view() const { return cxGrid1DBTableView1; }
     LogTableModel* model() const { return model_; }
     LogGridFooter* footer() const { return footer_; }
-    QLineEdit* filterEdit() const { return filterEdit_; }
+    LogGridBar* bar() const { return bar_; }
+    QLineEdit* filterEdit() const { return bar_->filterEdit(); }
     QAction* copyAction() const { return copyAction_; }
+    QAction* saveAction() const { return saveAction_; }
+    bool followsNewest() const { return followsNewest_; }
     const std::vector<GridColumn*>& columns() const { return columns_; }
 
     // The field shown in a row of the view (display text), for checks and copying.
@@ -70,11 +104,28 @@ private:
     void selectRows(const QList<qint64>& keys);
     void sortChanged();
     void updateFooter();
+    void updateNewLines();
+    void updatePulse(const QDateTime& now);
+    void addShortcut(const QKeySequence& keys, const std::function<void()>& run);
+    QList<int> shownColumns() const;
 
     LogTableModel* model_ = nullptr;
     LogGridFooter* footer_ = nullptr;
-    QLineEdit* filterEdit_ = nullptr;
+    LogGridBar* bar_ = nullptr;
     QAction* copyAction_ = nullptr;
+    QAction* saveAction_ = nullptr;
+    ReadPulse pulse_;
+    // The current row: the newest line's, or the operator's line (by its key).
+    bool followsNewest_ = true;
+    qint64 operatorKey_ = 0;
+    // The newest line the operator has had on screen, and the shown row of the newest line.
+    bool seenNewest_ = false;
+    qint64 seenNewestKey_ = 0;
+    int newestRow_ = -1;
+    int zoomStep_ = 0;
+    QFont normalFont_;
+    SavePathQuestion askSavePath_;
+    std::function<void(const QString&)> showMessage_;
     std::vector<GridColumn*> columns_;
     bool keepingPlace_ = false;
     bool selectingRows_ = false; // the grid itself is selecting

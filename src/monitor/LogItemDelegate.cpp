@@ -1,8 +1,13 @@
 #include "LogItemDelegate.h"
 
+#include "LogTableModel.h"
+
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -32,11 +37,40 @@ const QStaticText& LogItemDelegate::layout(const QString& text, int width, Qt::A
     return *layouts_.insert(key, laidOut);
 }
 
+QString LogItemDelegate::shownText(const QString& text, const QModelIndex& index, const QFontMetrics& metrics,
+                                   int width) {
+    if (text.isEmpty() || metrics.horizontalAdvance(text) <= width)
+        return text;
+    const QStringList forms = index.data(LogTableModel::ShortFormsRole).toStringList();
+    for (const QString& form : forms)
+        if (metrics.horizontalAdvance(form) <= width)
+            return form;
+    return forms.isEmpty() ? text : forms.last();
+}
+
+bool LogItemDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (event->type() == QEvent::ToolTip && view) {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QString shown =
+            shownText(opt.text, index, opt.fontMetrics, opt.rect.width() - 2 * kHorizontalMargin);
+        if (shown != opt.text) {
+            QToolTip::showText(event->globalPos(), opt.text, view->viewport(), opt.rect);
+            return true;
+        }
+        QToolTip::hideText();
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
 void LogItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                             const QModelIndex& index) const {
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
-    const QString text = opt.text;
+    const QString text =
+        shownText(opt.text, index, opt.fontMetrics, opt.rect.width() - 2 * kHorizontalMargin);
     opt.text.clear();
     const QWidget* widget = opt.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
@@ -63,8 +97,9 @@ QSize LogItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
     initStyleOption(&opt, index);
     const int width = opt.rect.width() > 0 ? opt.rect.width() - 2 * kHorizontalMargin
                                            : opt.fontMetrics.horizontalAdvance(opt.text);
-    const QSizeF text = opt.text.isEmpty() ? QSizeF(0, opt.fontMetrics.height())
-                                           : layout(opt.text, width, opt.displayAlignment, opt.font).size();
+    const QString shown = shownText(opt.text, index, opt.fontMetrics, width);
+    const QSizeF text = shown.isEmpty() ? QSizeF(0, opt.fontMetrics.height())
+                                        : layout(shown, width, opt.displayAlignment, opt.font).size();
     return {static_cast<int>(std::ceil(text.width())) + 2 * kHorizontalMargin,
             static_cast<int>(std::ceil(text.height())) + 2 * kVerticalMargin};
 }

@@ -7,7 +7,9 @@
 namespace monitor {
 
 // Draws a cell's text wrapped to the cell's width, keeping the laid-out text between
-// reloads: most lines of a reload were already on screen the time before.
+// reloads: most lines of a reload were already on screen the time before. A moment too wide
+// for its cell is shown in a shorter form (see LogTableModel::ShortFormsRole) on one line,
+// whole in its tooltip.
 class LogItemDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -16,6 +18,12 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+    // The text a cell shows at a text width of `width`.
+    static QString shownText(const QString& text, const QModelIndex& index, const QFontMetrics& metrics,
+                             int width);
 
     static constexpr int kHorizontalMargin = 4;
     static constexpr int kVerticalMargin = 2;

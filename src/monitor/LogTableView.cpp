@@ -1,5 +1,6 @@
 #include "LogTableView.h"
 
+#include "LogHeaderView.h"
 #include "LogItemDelegate.h"
 
 #include <QHeaderView>
@@ -9,6 +10,7 @@
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -46,6 +48,9 @@ private:
 } // namespace
 
 LogTableView::LogTableView(QWidget* parent) : QTableView(parent) {
+    setHorizontalHeader(new LogHeaderView(this));
+    // Tab and Shift+Tab leave the grid instead of moving from cell to cell.
+    setTabKeyNavigation(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -183,6 +188,8 @@ void LogTableView::mousePressEvent(QMouseEvent* event) {
             anchorKey_ = model_->key(index.row());
             hasAnchor_ = true;
         }
+        if (index.isValid() && event->button() == Qt::LeftButton)
+            emit currentMovedByOperator();
         return;
     }
     const QItemSelection range(model_->index(std::min(anchor, index.row()), 0),
@@ -193,6 +200,7 @@ void LogTableView::mousePressEvent(QMouseEvent* event) {
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
     event->accept();
     emit pressed(index);
+    emit currentMovedByOperator();
 }
 
 void LogTableView::resizeEvent(QResizeEvent* event) {
@@ -222,7 +230,44 @@ void LogTableView::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    if (event->key() == Qt::Key_Home && event->modifiers() == Qt::ControlModifier) {
+        emit newestRequested();
+        event->accept();
+        return;
+    }
+    const QModelIndex before = currentIndex();
     QTableView::keyPressEvent(event);
+    if (currentIndex() != before) {
+        showCurrentRow();
+        emit currentMovedByOperator();
+    }
+}
+
+void LogTableView::showCurrentRow() {
+    // The view scrolled to the row by the heights it knew; the rows that came into sight were
+    // measured on the way and may be taller, which can push the row out again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        fitVisibleRows();
+        updateGeometries();
+        const QRect row = visualRect(currentIndex());
+        if (!row.isValid() || (row.top() >= 0 && row.bottom() < viewport()->height()) ||
+            row.height() >= viewport()->height())
+            return;
+        scrollTo(currentIndex());
+    }
+}
+
+void LogTableView::wheelEvent(QWheelEvent* event) {
+    if (!event->modifiers().testFlag(Qt::ControlModifier)) {
+        QTableView::wheelEvent(event);
+        return;
+    }
+    wheelAngle_ += event->angleDelta().y();
+    const int steps = wheelAngle_ / QWheelEvent::DefaultDeltasPerStep;
+    wheelAngle_ -= steps * QWheelEvent::DefaultDeltasPerStep;
+    if (steps != 0)
+        emit zoomRequested(steps);
+    event->accept();
 }
 
 void LogTableView::scheduleFit() {

@@ -43,6 +43,12 @@ public:
 signals:
     // Ctrl+C (or the platform's copy key).
     void copyRequested();
+    // The operator moved the current row: a key, a click.
+    void currentMovedByOperator();
+    // Ctrl+Home: back to the newest line.
+    void newestRequested();
+    // Ctrl+wheel: steps of the text's size, > 0 larger.
+    void zoomRequested(int steps);
 
 protected:
     // A Shift+click selects from the line last clicked without Shift, found by its key: the
@@ -52,6 +58,7 @@ protected:
     void changeEvent(QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     struct KnownHeight {
@@ -62,6 +69,8 @@ private:
     void applyColumnWidths();
     void columnResized(int logicalIndex, int oldSize, int newSize);
     void scheduleFit();
+    // After a key moved the current row: brings it into sight with the rows measured.
+    void showCurrentRow();
     size_t textHash(int row) const;
     // Sets a row's height and notes a row measured taller than one line. Callers hold the
     // header's updates back around their loops, so that each call costs O(1).
@@ -76,6 +85,7 @@ private:
     bool settingWidths_ = false;
     bool fitting_ = false;
     bool fitPending_ = false;
+    int wheelAngle_ = 0; // a Ctrl+wheel turn not yet a whole step
 };
 
 } // namespace monitor

@@ -3,6 +3,7 @@
 #include "WholeTableRead.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QVBoxLayout>
 
 namespace monitor {
@@ -18,6 +19,7 @@ void MonitorParts::formCreated(app::TMainF& window) {
     layout->addWidget(cxGrid1);
     cxGrid1->raise();
     cxGrid1->setFocus();
+    cxGrid1->setMessageSink([&window](const QString& text) { window.boxes().plain(text); });
 
     аTimer = new QTimer(&window);
     аTimer->setObjectName(QStringLiteral("\u0430Timer"));
@@ -27,21 +29,25 @@ void MonitorParts::formCreated(app::TMainF& window) {
 }
 
 void MonitorParts::dataModuleCreated(app::TMainF& window) {
-    if (window.DM)
+    if (window.DM) {
         cxGrid1->setDataSource(&window.DM->DIBEuroLog);
+        cxGrid1->readSucceeded(QDateTime::currentDateTime());
+    }
 }
 
 void MonitorParts::аTimerTimer() {
     try {
         if (window_ && window_->bConnected2DB && window_->DM) {
             fb::TDM& dm = *window_->DM;
-            cxGrid1->refresh([&dm] {
+            bool failed = false;
+            cxGrid1->refresh([&dm, &failed] {
                 try {
                     dm.IBEuroLog.Close();
                     // A new text: the statement is prepared anew on every open.
                     dm.IBEuroLog.setSelectSQL(fb::TDM::kLogSelectOrdered);
                     fb::readWholeTable(dm.IBEuroLog, dm.IBT);
                 } catch (...) {
+                    failed = true;
                     // A half-read log would look complete: show none of it until a tick succeeds.
                     try {
                         dm.IBEuroLog.Close();
@@ -49,7 +55,11 @@ void MonitorParts::аTimerTimer() {
                     }
                 }
             });
-            rowsDump_.write(*cxGrid1);
+            const QDateTime now = QDateTime::currentDateTime();
+            if (failed)
+                cxGrid1->readFailed(now, !dm.IBD.TestConnected());
+            else
+                cxGrid1->readSucceeded(now);
         }
     } catch (...) {
         // Nothing of a refresh reaches the operator; the next tick tries again.

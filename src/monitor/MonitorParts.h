@@ -1,7 +1,6 @@
 #pragma once
 
 #include "LogGrid.h"
-#include "RowsDump.h"
 #include "Startup.h"
 
 #include <QTimer>
@@ -18,8 +17,9 @@ public:
     void dataModuleCreated(app::TMainF& window) override;
 
     // The refresh tick: while connected, reopen the log within the default transaction with
-    // the newest line first. Failures are dropped (the grid is then empty until a later tick
-    // succeeds); pending window events are processed in every case.
+    // the newest line first. A failure empties the grid until a later tick succeeds; no box
+    // and no status panel tells of it, but the grid's bar does, with whether the connection
+    // itself is gone. Pending window events are processed in every case.
     void аTimerTimer();
 
     LogGrid* cxGrid1 = nullptr;
@@ -27,7 +27,6 @@ public:
 
 private:
     app::TMainF* window_ = nullptr;
-    RowsDump rowsDump_;
 };
 
 } // namespace monitor

@@ -22,7 +22,7 @@ start_display
 
 # The monitor gets the database name; the console is started bare in the folder of the
 # database and the templates, its default name reaching the test server through FIREBIRD.
-launch mon "$demo" env VANTREL_ROWS_DUMP="$work/monitor-rows.txt" "$build/src/monitor/Vantrel" "$name"
+launch mon "$demo" "$build/src/monitor/Vantrel" "$name"
 window mon '^Vantrel,  Рег.№ 4711$' 30 >/dev/null || fail "the monitor's window did not appear"
 launch con "$demo" env FIREBIRD="$FB_TEST_ROOT" "$build/src/console/Corvane"
 console=$(main_window con 30) || fail "the console's window did not appear connected"
@@ -79,10 +79,12 @@ done
 # The first backup of BILLBEFORE holds the old template from the database.
 grep -q 'BGN' "$demo/Backup/"B_BILLBEFORE_*.FR3 || fail "the BILLBEFORE backup does not hold the old template"
 
-# The monitor's own view: its grid shows the procedures' lines, newest first.
+# The monitor's own view: its grid shows the procedures' lines, newest first (copied from it
+# as an operator would).
 monitor_shows_all() {
-  grep -q 'Преминаване към еврото: край' "$work/monitor-rows.txt" 2>/dev/null &&
-    grep -qi 'коригирани\|няма открити\|разлики' "$work/monitor-rows.txt" 2>/dev/null
+  monitor_rows mon "$work/monitor-rows.txt" &&
+    grep -q 'Преминаване към еврото: край' "$work/monitor-rows.txt" &&
+    grep -qi 'коригирани\|няма открити\|разлики' "$work/monitor-rows.txt"
 }
 if ! wait_for 15 monitor_shows_all; then
   cp "$work/monitor-rows.txt" "$shots/" 2>/dev/null || true
@@ -93,12 +95,9 @@ first=$(head -n 1 "$work/monitor-rows.txt" | cut -f1)
 second=$(sed -n 2p "$work/monitor-rows.txt" | cut -f1)
 ((first > second)) || fail "the monitor's first row is not the newest ($first, $second)"
 cp "$work/monitor-rows.txt" "$shots/"
-monitor_window=$(window mon '^Vantrel,' 10) || fail "the monitor's window is gone"
-focus "$monitor_window"
-# Its next tick, drawn in front.
-touch "$work/activated"
-ticked() { [[ $work/monitor-rows.txt -nt $work/activated ]]; }
-wait_for 10 ticked || fail "the monitor stopped ticking"
+# In front, still answering and showing the lines.
+monitor_rows mon "$work/monitor-rows-again.txt" || fail "the monitor's window is gone"
+[[ -s $work/monitor-rows-again.txt ]] || fail "the monitor stopped showing the log"
 shot 09-monitor
 
 # Closing: Alt+И in the console (or a click on Изход), Alt+F4 (the window manager's close) in

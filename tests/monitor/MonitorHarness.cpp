@@ -56,6 +56,14 @@ void Monitor::showAt(int width, int height) {
     settle();
 }
 
+bool Monitor::activate() {
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window))
+        return false;
+    grid().view()->setFocus();
+    return QTest::qWaitFor([&] { return grid().view()->hasFocus(); }, 5000);
+}
+
 QString insertLine(const QString& text) {
     QString quoted = text;
     quoted.replace(QLatin1Char('\''), QStringLiteral("''"));

@@ -48,6 +48,9 @@ struct Monitor {
     void settle();
     // Shows the window at this size and waits for it to settle.
     void showAt(int width, int height);
+    // Makes the window the active one with the keyboard in the rows, as for the operator's
+    // keys (shortcuts answer only in the active window); false when that did not happen.
+    bool activate();
 };
 
 // An insert of one line through the table's trigger (LOG_ID and LOG_TS from it).

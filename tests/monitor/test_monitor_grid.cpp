@@ -4,9 +4,14 @@
 #include "Startup.h"
 #include "TestDb.h"
 
+#include "ElidedLabel.h"
+
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QToolTip>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include <ctime>
@@ -38,6 +43,8 @@ private slots:
     void gridIsReadOnly();
     void columnsShareTheWidth_data();
     void columnsShareTheWidth();
+    void sideBySideRowsStayOneLine();
+    void zoomScalesTextAndRows();
     void startupFailures_data();
     void startupFailures();
 };
@@ -334,6 +341,65 @@ void MonitorGridTest::columnsShareTheWidth() {
     QCOMPARE(view->columnWidth(0) + view->columnWidth(1) + view->columnWidth(2), view->viewport()->width());
     QVERIFY(view->columnWidth(0) > widths[0] + 40);
     QCOMPARE(view->horizontalScrollBar()->maximum(), 0);
+}
+
+void MonitorGridTest::sideBySideRowsStayOneLine() {
+    // Two windows side by side on the screen: 680 pixels each.
+    TestDatabase db(QStringLiteral("monitor_side_by_side"));
+    db.createNotarySchema();
+    QStringList lines;
+    for (int i = 0; i < 40; ++i)
+        lines << insertLine(QStringLiteral("ред %1").arg(i));
+    db.exec(lines);
+    Monitor m(db.connectionName());
+    m.showAt(680, 600);
+    m.tick();
+    m.settle();
+    auto* view = m.grid().view();
+    const int oneLine = view->verticalHeader()->defaultSectionSize();
+    for (int row = view->rowAt(0);
+         row >= 0 && row < m.rows() && view->rowViewportPosition(row) < view->viewport()->height(); ++row)
+        QCOMPARE(view->rowHeight(row), oneLine);
+
+    // LOG_TS shorter, whole in its tooltip.
+    const QString whole = m.grid().text(0, QStringLiteral("LOG_TS"));
+    const QRect cell = view->visualRect(m.model().index(0, 2));
+    QHelpEvent tip(QEvent::ToolTip, cell.center(), view->viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(view->viewport(), &tip);
+    QTRY_COMPARE(QToolTip::text(), whole);
+    QToolTip::hideText();
+
+    // The database name in the status bar: cut short with an ellipsis, whole in its tooltip.
+    auto* panel = qobject_cast<app::ElidedLabel*>(m.window.statusPanel(1));
+    QVERIFY(panel);
+    QCOMPARE(panel->text(), db.connectionName());
+    panel->repaint();
+    QVERIFY2(panel->shownText().endsWith(QChar(0x2026)), qPrintable(panel->shownText()));
+    QCOMPARE(panel->toolTip(), db.connectionName());
+}
+
+void MonitorGridTest::zoomScalesTextAndRows() {
+    TestDatabase db(QStringLiteral("monitor_zoom"));
+    db.createNotarySchema();
+    db.exec({insertLine(QStringLiteral("първи")), insertLine(QStringLiteral("втори"))});
+    Monitor m(db.connectionName());
+    QVERIFY(m.activate());
+    auto* view = m.grid().view();
+    const qreal normal = view->font().pointSizeF();
+    const int normalRow = view->verticalHeader()->defaultSectionSize();
+    QTest::keyClick(view, Qt::Key_Plus, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_Plus, Qt::ControlModifier);
+    QVERIFY(view->font().pointSizeF() > normal * 1.15);
+    m.settle();
+    QVERIFY(view->verticalHeader()->defaultSectionSize() > normalRow);
+    QCOMPARE(view->rowHeight(0), view->verticalHeader()->defaultSectionSize());
+    QTest::keyClick(view, Qt::Key_0, Qt::ControlModifier);
+    QCOMPARE(view->font().pointSizeF(), normal);
+    QCOMPARE(view->verticalHeader()->defaultSectionSize(), normalRow);
+    QWheelEvent wheel(QPointF(10, 10), view->viewport()->mapToGlobal(QPointF(10, 10)), {}, {0, -120},
+                      Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &wheel);
+    QVERIFY(view->font().pointSizeF() < normal);
 }
 
 void MonitorGridTest::startupFailures_data() {

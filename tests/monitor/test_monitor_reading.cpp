@@ -8,7 +8,9 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QtTest>
 
 using monitortest::insertLine;
@@ -36,6 +38,9 @@ private slots:
     void atTheTopNewLinesAppearAbove();
     void heightsKeptAfterManyLinesWereRead();
     void copySelectedRowsAfterTicks();
+    void keyboardKeepsItsPlace();
+    void keyboardReachesTheFilter();
+    void newLinesMarkedWhileAway();
 };
 
 void MonitorReadingTest::initTestCase() {
@@ -163,13 +168,13 @@ void MonitorReadingTest::copySelectedRowsAfterTicks() {
                    .replace(QStringLiteral("\r\n"), QStringLiteral(" ")) +
                QLatin1Char('\t') + m.grid().text(row, QStringLiteral("LOG_TS")) + QLatin1Char('\n');
     };
-    // The operator picks an older line; the ticks move the current row to the newest one.
+    // The operator picks an older line; the current row stays on it through the ticks.
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(m.model().index(2, 1)).center());
     QCOMPARE(m.model().key(view->currentIndex().row()), 2);
     db.exec(insertLine(QStringLiteral("пет")));
     m.tick();
     m.tick();
-    QCOMPARE(view->currentIndex().row(), 0);
+    QCOMPARE(m.model().key(view->currentIndex().row()), 2);
     QCOMPARE(m.model().key(0), 5);
 
     QClipboard* clipboard = QGuiApplication::clipboard();
@@ -190,10 +195,11 @@ void MonitorReadingTest::copySelectedRowsAfterTicks() {
     QCOMPARE(clipboard->text(), rowText(4) + rowText(2));
 
     // A range extended with Shift after a tick starts at the line picked, not at the current
-    // row (the newest line).
+    // row (the newest line, after Ctrl+Home).
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(m.model().index(0, 1)).center());
     db.exec(insertLine(QStringLiteral("шест")));
     m.tick();
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
     QCOMPARE(m.model().key(0), 6);
     QCOMPARE(view->currentIndex().row(), 0);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier,
@@ -205,6 +211,7 @@ void MonitorReadingTest::copySelectedRowsAfterTicks() {
 
     // With nothing selected the grid selects the newest line itself; the operator's click on
     // that same line makes it theirs, and it stays picked when a newer line comes.
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
     view->clearSelection();
     m.tick();
     QVERIFY(view->selectionModel()->isRowSelected(0));
@@ -215,6 +222,109 @@ void MonitorReadingTest::copySelectedRowsAfterTicks() {
     clipboard->clear();
     copy->trigger();
     QCOMPARE(clipboard->text(), rowText(6));
+}
+
+void MonitorReadingTest::keyboardKeepsItsPlace() {
+    TestDatabase db(QStringLiteral("monitor_keys_place"));
+    db.createNotarySchema();
+    writeLog(db, 0, 300);
+    Monitor m(db.connectionName());
+    m.showAt(900, 600);
+    auto* view = m.grid().view();
+    auto currentKey = [&] { return m.model().key(view->currentIndex().row()); };
+    m.tick(); // the dataset's current record is the newest line from the first tick on
+    QCOMPARE(currentKey(), 300);
+
+    for (int page = 0; page < 3; ++page)
+        QTest::keyClick(view, Qt::Key_PageDown);
+    const qint64 mine = currentKey();
+    const int rowBefore = view->currentIndex().row();
+    QVERIFY(mine < 290);
+    writeLog(db, 300, 3);
+    m.tick();
+    m.settle();
+    QCOMPARE(currentKey(), mine); // still the operator's line, three rows further down now
+    QCOMPARE(view->currentIndex().row(), rowBefore + 3);
+    QTest::keyClick(view, Qt::Key_PageDown);
+    QVERIFY2(currentKey() < mine, "PgDn goes on from the operator's line");
+    const qint64 paged = currentKey();
+    m.tick();
+    QTest::keyClick(view, Qt::Key_Down);
+    QCOMPARE(currentKey(), paged - 1);
+
+    // Ctrl+Home: the newest line again, which the current row then follows.
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    QVERIFY(m.grid().followsNewest());
+    QVERIFY(view->atTop());
+    QCOMPARE(currentKey(), 303);
+    writeLog(db, 303, 2);
+    m.tick();
+    QCOMPARE(currentKey(), 305);
+    QVERIFY(view->selectionModel()->isRowSelected(0));
+}
+
+void MonitorReadingTest::keyboardReachesTheFilter() {
+    TestDatabase db(QStringLiteral("monitor_keys_filter"));
+    db.createNotarySchema();
+    writeLog(db, 0, 30);
+    Monitor m(db.connectionName());
+    QVERIFY(m.activate());
+    auto* view = m.grid().view();
+    QLineEdit* filter = m.grid().filterEdit();
+
+    QTest::keyClick(view, Qt::Key_Tab);
+    QTRY_VERIFY(filter->hasFocus());
+    QTest::keyClick(filter, Qt::Key_Backtab, Qt::ShiftModifier);
+    QTRY_VERIFY(view->hasFocus());
+    QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier);
+    QTRY_VERIFY(filter->hasFocus());
+    QTest::keyClicks(filter, QStringLiteral("Q1"));
+    QVERIFY(m.rows() < 30);
+    QTest::keyClick(filter, Qt::Key_Escape);
+    QCOMPARE(filter->text(), QString());
+    QCOMPARE(m.rows(), 30);
+    QTRY_VERIFY(view->hasFocus());
+}
+
+void MonitorReadingTest::newLinesMarkedWhileAway() {
+    TestDatabase db(QStringLiteral("monitor_new_lines"));
+    db.createNotarySchema();
+    writeLog(db, 0, 300);
+    Monitor m(db.connectionName());
+    m.showAt(900, 600);
+    auto* view = m.grid().view();
+    QToolButton* marker = m.grid().bar()->newLinesMarker();
+    writeLog(db, 300, 2);
+    m.tick();
+    QVERIFY(marker->isHidden()); // at the top the new lines are in sight
+
+    view->scrollTo(m.model().index(150, 0), QAbstractItemView::PositionAtTop);
+    m.settle();
+    writeLog(db, 302, 3);
+    m.tick();
+    QVERIFY(marker->isVisible());
+    QCOMPARE(marker->text(), QStringLiteral("↑ 3 нови реда"));
+    writeLog(db, 305, 9);
+    m.tick();
+    QCOMPARE(marker->text(), QStringLiteral("↑ 12 нови реда"));
+
+    QTest::mouseClick(marker, Qt::LeftButton);
+    QVERIFY(view->atTop());
+    QCOMPARE(m.model().key(view->currentIndex().row()), 314);
+    QVERIFY(marker->isHidden());
+    m.tick();
+    QVERIFY(marker->isHidden());
+
+    // Oldest first: the new lines land below, out of sight.
+    view->sortByColumn(0, Qt::AscendingOrder);
+    m.settle();
+    writeLog(db, 314, 1);
+    m.tick();
+    QCOMPARE(marker->text(), QStringLiteral("↓ 1 нов ред"));
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    m.settle();
+    QCOMPARE(m.model().key(view->currentIndex().row()), 315);
+    QVERIFY(marker->isHidden());
 }
 
 QTEST_MAIN(MonitorReadingTest)

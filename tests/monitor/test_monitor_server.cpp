@@ -7,11 +7,13 @@
 
 #include <QDir>
 #include <QHeaderView>
+#include <QLabel>
 #include <QTcpServer>
 #include <QtTest>
 
 using monitortest::Monitor;
 using monitortest::PrivateServer;
+using testdb::TestDatabase;
 
 namespace {
 
@@ -52,6 +54,7 @@ class MonitorServerTest : public QObject {
 private slots:
     void initTestCase() { app::applyProcessSettings(QStringLiteral("Vantrel")); }
     void serverStoppedWhileRunning();
+    void failedReadSaysSoUntilAGoodOne();
     void startedUnreachableThenServerStarted();
 };
 
@@ -66,19 +69,69 @@ void MonitorServerTest::serverStoppedWhileRunning() {
         QCOMPARE(m.ids(), (QList<qint64>{2, 1}));
         m.tick();
         QCOMPARE(m.rows(), 2);
+        QLabel* notice = m.grid().bar()->notice();
+        QVERIFY(notice->isHidden());
+        QVERIFY(m.grid().bar()->pulse()->text().startsWith(QStringLiteral("Обновено ")));
+        const QString statusBefore = m.window.statusText(1);
 
         server.stop();
         bool eventsRan = false;
         QTimer::singleShot(0, &m.window, [&] { eventsRan = true; });
+        const QTime stopped = QTime::currentTime();
         m.tick();
         QCOMPARE(m.rows(), 0);
         QCOMPARE(m.footer(), QStringLiteral("0"));
         QVERIFY(eventsRan); // the tick returned and let the window work
+        // Not an empty log: the grid's own bar says the log is not being read, since when,
+        // and that only a new start reconnects; no box, nothing in the status bar's panels.
+        QVERIFY(notice->isVisible());
+        QVERIFY2(notice->text().contains(QStringLiteral("не може да бъде прочетен от ")),
+                 qPrintable(notice->text()));
+        const QTime since = QTime::fromString(notice->text().section(QStringLiteral(" от "), 1).left(8),
+                                              QStringLiteral("hh:mm:ss"));
+        QVERIFY(since.isValid() && std::abs(since.secsTo(stopped)) <= 2);
+        QVERIFY(notice->text().contains(QStringLiteral("стартирайте отново")));
+        QCOMPARE(m.window.statusText(1), statusBefore);
+        QCOMPARE(m.window.statusText(2), QString());
+        QVERIFY(m.grid().view()->geometry().top() >=
+                m.grid().bar()->geometry().bottom()); // not over the rows
+
+        // The server back: the monitor does not reconnect, and the notice says so still.
+        QCOMPARE(server.start(port), port);
+        const QString noticeText = notice->text();
         m.tick();
         QCOMPARE(m.rows(), 0);
+        QVERIFY(notice->isVisible());
+        QCOMPARE(notice->text(), noticeText); // the time is when reading first failed
         QVERIFY(m.window.bConnected2DB);
         QVERIFY(m.boxes.boxes.isEmpty());
+        server.stop();
     } // closing the window with the server gone must not fail either
+}
+
+void MonitorServerTest::failedReadSaysSoUntilAGoodOne() {
+    // The connection stands but the statement fails: a column whose every value is an error.
+    TestDatabase db(QStringLiteral("monitor_failed_read"));
+    db.createNotarySchema();
+    db.exec({monitortest::insertLine(QStringLiteral("първи"))});
+    Monitor m(db.connectionName());
+    QLabel* notice = m.grid().bar()->notice();
+    m.tick();
+    QCOMPARE(m.rows(), 1);
+    QVERIFY(notice->isHidden());
+
+    db.exec(QStringLiteral("alter table EURO_LOG add BROKEN computed by (1 / 0)"));
+    m.tick();
+    QCOMPARE(m.rows(), 0);
+    QVERIFY(notice->isVisible());
+    QVERIFY(notice->text().contains(QStringLiteral("не може да бъде прочетен от ")));
+    QVERIFY2(!notice->text().contains(QStringLiteral("стартирайте")), qPrintable(notice->text()));
+
+    db.exec(QStringLiteral("alter table EURO_LOG drop BROKEN"));
+    m.tick();
+    QCOMPARE(m.rows(), 1);
+    QVERIFY(notice->isHidden());
+    QVERIFY(m.boxes.boxes.isEmpty());
 }
 
 void MonitorServerTest::startedUnreachableThenServerStarted() {

@@ -17,9 +17,10 @@ start_server "$work/fb"
 name=$(DEMO_INVOICES=1000 "$src/scripts/create-demo-db.sh" "$work/demo" "$port" 2>/dev/null | tail -n 1)
 start_display
 
-launch mon "$work" env VANTREL_ROWS_DUMP="$work/rows.txt" "$build/src/monitor/Vantrel" "$name"
+launch mon "$work" "$build/src/monitor/Vantrel" "$name"
 monitor=$(pid_of mon)
-wait_for 30 test -e "$work/rows.txt" || fail "the monitor did not tick"
+shows_rows() { monitor_rows mon "$work/rows.txt" && [[ -s $work/rows.txt ]]; }
+wait_for 30 shows_rows || fail "the monitor showed no rows"
 
 # One isql session fed through a pipe: a committed line every 0.2 s, of the lengths the
 # procedures write.
@@ -48,6 +49,7 @@ start=$SECONDS
 end=$((start + minutes * 60))
 while :; do
   alive mon || fail "the monitor is gone"
+  monitor_rows mon "$work/rows.txt"
   printf '%8d %10s %10s %10s\n' $((SECONDS - start)) "$(count)" "$(wc -l <"$work/rows.txt")" "$(rss)"
   ((SECONDS < end)) || break
   sleep 30

@@ -35,7 +35,7 @@ restart_server() {
   name=${name/\/$old:/\/$port:}
 }
 start_programs() { # SUFFIX
-  launch "mon$1" "$demo" env VANTREL_ROWS_DUMP="$work/rows$1.txt" "$build/src/monitor/Vantrel" "$name"
+  launch "mon$1" "$demo" "$build/src/monitor/Vantrel" "$name"
   main_window "mon$1" 30 >/dev/null || fail "the monitor's window did not appear"
   launch "con$1" "$demo" env FIREBIRD="$root" "$build/src/console/Corvane"
   main_window "con$1" 30 >/dev/null || fail "the console's window did not appear connected"
@@ -62,7 +62,7 @@ kill_server "$root"
 box con1 30 1-failure-message || fail "the console showed no failure message"
 alive con1 || fail "the console is gone after the server was killed"
 alive mon1 || fail "the monitor is gone after the server was killed"
-monitor_empty() { [[ ! -s $work/rows1.txt ]]; }
+monitor_empty() { monitor_rows mon1 "$work/rows1.txt" && [[ ! -s $work/rows1.txt ]]; }
 wait_for 15 monitor_empty || fail "the monitor still shows $(wc -l <"$work/rows1.txt") rows"
 no_box mon1 1 || fail "the monitor showed a message"
 # The window still answers: operation 3 reports the lost connection in its turn.

@@ -25,6 +25,13 @@ attachments() { # PROGRAM: its attachments on the server
   value "$name" "select count(*) from MON\$ATTACHMENTS where MON\$REMOTE_PROCESS containing '$1';"
 }
 attached() { [[ $(attachments "$1") == "$2" ]]; }
+# The monitor has ticked: its attachment holds the refresh's statement (the first read has no
+# order clause).
+ticked() {
+  [[ $(value "$name" "select count(*) from MON\$STATEMENTS s join MON\$ATTACHMENTS a
+    on a.MON\$ATTACHMENT_ID = s.MON\$ATTACHMENT_ID where a.MON\$REMOTE_PROCESS containing 'Vantrel'
+    and s.MON\$SQL_TEXT containing 'order by LOG_ID desc';") != 0 ]]
+}
 # The program has taken the signals back from the client library, once connected: SIGHUP,
 # which the library leaves alone, is caught.
 catches_hup() {
@@ -37,14 +44,14 @@ for signal in TERM INT HUP; do
   for program in Vantrel Corvane; do
     n=$((n + 1))
     if [[ $program == Vantrel ]]; then
-      launch "p$n" "$demo" env VANTREL_ROWS_DUMP="$work/rows$n.txt" "$build/src/monitor/Vantrel" "$name"
+      launch "p$n" "$demo" "$build/src/monitor/Vantrel" "$name"
     else
       launch "p$n" "$demo" env FIREBIRD="$root" "$build/src/console/Corvane"
     fi
     wait_for 20 attached "$program" 1 || fail "$program did not connect"
     wait_for 20 catches_hup "p$n" || fail "$program does not catch the termination signals"
     if [[ $program == Vantrel ]]; then
-      wait_for 20 test -e "$work/rows$n.txt" || fail "the monitor did not tick"
+      wait_for 20 ticked || fail "the monitor did not tick"
     fi
     kill -"$signal" "$(pid_of "p$n")"
     wait_for 5 ended "p$n" || fail "$program did not end on SIG$signal"

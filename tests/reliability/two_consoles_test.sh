@@ -29,7 +29,7 @@ backups() { ls "$demo/Backup" 2>/dev/null | wc -l; }
 log_empty() { [[ $(value "$name" "select count(*) from EURO_LOG;") == 0 ]]; }
 backups_are() { (($(backups) == $1)); }
 
-launch mon "$demo" env VANTREL_ROWS_DUMP="$work/rows.txt" "$build/src/monitor/Vantrel" "$name"
+launch mon "$demo" "$build/src/monitor/Vantrel" "$name"
 main_window mon 30 >/dev/null || fail "the monitor's window did not appear"
 isqlq "$name" "insert into EURO_LOG (LOG_MSG) values ('before the first console'); commit;" >/dev/null
 launch conA "$demo" env FIREBIRD="$root" "$build/src/console/Corvane"
@@ -89,7 +89,7 @@ box conB 30 B-21-refused || fail "the second console showed nothing"
 [[ $(lines 'Отказ: базата данни вече е в евро') == 1 ]] || fail "the database did not refuse a second conversion"
 [[ $(amounts "$name") == "$expected" ]] || fail "the refused conversion changed amounts"
 # The monitor showed the work of both.
-monitor_shows() { grep -q "$1" "$work/rows.txt" 2>/dev/null; }
+monitor_shows() { monitor_rows mon "$work/rows.txt" && grep -q "$1" "$work/rows.txt"; }
 wait_for 10 monitor_shows 'Отказ: базата данни вече е в евро' || fail "the monitor did not show the refusal"
 shot end
 close_program conA

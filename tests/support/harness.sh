@@ -260,6 +260,30 @@ box() {
 }
 no_box() { ! window "$1" '^Corvane$' "$2" >/dev/null; }
 
+# monitor_rows NAME FILE: the rows NAME's grid shows, top to bottom, as the operator copies
+# them (Ctrl+A, Ctrl+C; LOG_ID, LOG_MSG and LOG_TS separated by tabs), written to FILE; then
+# Ctrl+Home puts the grid back on the newest line. An empty grid copies nothing: FILE is then
+# empty. The monitor's window is brought to the front for it.
+monitor_rows() {
+  local w none="no rows $RANDOM$RANDOM" got
+  w=$(window "$1" '^Vantrel' 10) || return 1
+  focus "$w"
+  # xclip stays in the background to hold this text until the monitor takes the clipboard.
+  printf '%s' "$none" | xclip -selection clipboard -i >/dev/null 2>&1
+  xdotool key ctrl+a ctrl+c ctrl+Home
+  local deadline=$((SECONDS + 3))
+  while :; do
+    got=$(xclip -selection clipboard -o 2>/dev/null) || got=$none
+    [[ $got == "$none" ]] || break
+    ((SECONDS < deadline)) || {
+      : >"$2"
+      return 0
+    }
+    sleep 0.2
+  done
+  printf '%s\n' "$got" >"$2"
+}
+
 # stacks_of NAME: where NAME's threads are, on standard error (when gdb is there to tell)
 stacks_of() {
   command -v gdb >/dev/null || return 0

@@ -241,17 +241,40 @@ QVariant LogTableModel::data(const QModelIndex& index, int role) const {
             rows_->kind(column) == LogRows::Kind::Integer ? Qt::AlignRight : Qt::AlignLeft;
         return QVariant::fromValue(horizontal | Qt::AlignTop);
     }
+    case ShortFormsRole: {
+        // "dd.MM.yyyy hh:mm:ss": without the year, then the time of day alone.
+        const int row = dataSetRow(index.row());
+        if (rows_->kind(column) != LogRows::Kind::Temporal || row < 0 || rows_->isNull(row, column))
+            return {};
+        const QString full = rows_->text(row, column);
+        const qsizetype space = full.indexOf(QLatin1Char(' '));
+        if (space != 10)
+            return {};
+        const QString time = full.mid(space + 1);
+        return QStringList{full.left(5) + QLatin1Char(' ') + time, time};
+    }
     default:
         return {};
     }
 }
 
 QString LogTableModel::rowsText(const QList<int>& rows, const QList<int>& columns) const {
+    std::vector<int> dataSetRows;
+    dataSetRows.reserve(static_cast<size_t>(rows.size()));
+    for (int row : rows)
+        dataSetRows.push_back(dataSetRow(row));
+    return dataSetRowsText(dataSetRows, columns);
+}
+
+QString LogTableModel::dataSetRowsText(const std::vector<int>& dataSetRows, const QList<int>& columns) const {
     QString text;
-    for (int row : rows) {
+    for (int row : dataSetRows) {
         QStringList cells;
         for (int column : columns) {
-            QString cell = index(row, column).data().toString();
+            const int field = sourceColumn(column);
+            QString cell = rows_ && row >= 0 && row < total_ && field >= 0 && !rows_->isNull(row, field)
+                               ? rows_->text(row, field)
+                               : QString();
             cell.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
             for (const QChar c : {QLatin1Char('\r'), QLatin1Char('\n'), QLatin1Char('\t')})
                 cell.replace(c, QLatin1Char(' '));
@@ -262,8 +285,62 @@ QString LogTableModel::rowsText(const QList<int>& rows, const QList<int>& column
     return text;
 }
 
+std::vector<int> LogTableModel::allRowsInOrder() const {
+    std::vector<int> rows(static_cast<size_t>(total_));
+    std::iota(rows.begin(), rows.end(), 0);
+    const int sortField = sourceColumn(sortColumn_);
+    if (sortField < 0 || total_ < 2)
+        return rows;
+    const SortKeys keys(*rows_, sortField);
+    const int direction = sortOrder_ == Qt::AscendingOrder ? 1 : -1;
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&](int a, int b) { return direction * keys.compare(a, b) < 0; });
+    return rows;
+}
+
+qint64 LogTableModel::dataSetKey(int dataSetRow) const {
+    return rows_ && keyIndex_ >= 0 && dataSetRow >= 0 && dataSetRow < total_
+               ? rows_->number(dataSetRow, keyIndex_)
+               : 0;
+}
+
+int LogTableModel::newestDataSetRow() const {
+    if (total_ == 0 || keyIndex_ < 0)
+        return -1;
+    return dataSetKey(0) >= dataSetKey(total_ - 1) ? 0 : total_ - 1;
+}
+
+int LogTableModel::linesNewerThan(qint64 wanted) const {
+    if (total_ == 0 || keyIndex_ < 0)
+        return 0;
+    const bool newestFirst = dataSetKey(0) >= dataSetKey(total_ - 1);
+    // The first row (in the rows' own order) on the other side of `wanted`.
+    int low = 0, high = total_;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if ((dataSetKey(middle) > wanted) == newestFirst)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return newestFirst ? low : total_ - low;
+}
+
+QDateTime LogTableModel::moment(int dataSetRow, const QString& field) const {
+    if (!rows_ || dataSetRow < 0 || dataSetRow >= total_)
+        return {};
+    const int column = rows_->columnIndex(field);
+    if (column < 0 || rows_->kind(column) != LogRows::Kind::Temporal || rows_->isNull(dataSetRow, column))
+        return {};
+    const qint64 ms = rows_->number(dataSetRow, column);
+    constexpr qint64 kDay = 86'400'000;
+    return QDateTime(QDate::fromJulianDay(ms / kDay), QTime::fromMSecsSinceStartOfDay(int(ms % kDay)));
+}
+
 QVariant LogTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < fields_.size())
+    // The name is the tooltip too: a narrow column's header shows it cut short.
+    if (orientation == Qt::Horizontal && (role == Qt::DisplayRole || role == Qt::ToolTipRole) &&
+        section >= 0 && section < fields_.size())
         return fields_[section];
     return QAbstractTableModel::headerData(section, orientation, role);
 }

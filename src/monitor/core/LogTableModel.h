@@ -5,6 +5,7 @@
 #include "LogRows.h"
 
 #include <QAbstractTableModel>
+#include <QDateTime>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
@@ -21,6 +22,12 @@ namespace monitor {
 class LogTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
+    enum Role {
+        // A moment's shorter forms, longest first ("dd.MM hh:mm:ss", "hh:mm:ss"), for a cell
+        // too narrow for the whole date and time; none for other columns.
+        ShortFormsRole = Qt::UserRole + 1,
+    };
+
     // `fields`: the fields shown, left to right; each header shows its field's name.
     // `keyField`: the field that identifies a row.
     LogTableModel(const QStringList& fields, const QString& keyField, QObject* parent = nullptr);
@@ -76,6 +83,22 @@ public:
     // each when sorted by the key, else one pass over the shown rows for all of them, so that
     // many keys (a whole selection) never cost a pass each.
     std::vector<int> rowsOfKeys(const QList<qint64>& keys) const;
+
+    // The newest line, shown or not: the source row with the greatest key, -1 when there are
+    // none. The rows come in their keys' order (newest first from the refresh's statement,
+    // oldest first as first opened), so it is the first or the last one: O(1).
+    int newestDataSetRow() const;
+    qint64 dataSetKey(int dataSetRow) const;
+    // How many lines, shown or not, have a key greater than `key`: a binary search over the
+    // rows in their keys' order.
+    int linesNewerThan(qint64 key) const;
+    // The moment in `field` of a source row; invalid when null or not a moment.
+    QDateTime moment(int dataSetRow, const QString& field) const;
+
+    // Every source row, filtered out or not, in the order of the current sort.
+    std::vector<int> allRowsInOrder() const;
+    // The texts of source rows in the order given, as rowsText() gives them.
+    QString dataSetRowsText(const std::vector<int>& dataSetRows, const QList<int>& columns) const;
 
     // The shown texts of `rows` in the order given: cells of `columns` separated by tabs,
     // one line per row, line breaks and tabs inside a cell turned to spaces.

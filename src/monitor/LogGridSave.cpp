@@ -1,0 +1,43 @@
+// The log grid's Save: the whole log into a text file, for support after the run.
+
+#include "LogGrid.h"
+
+#include "ConsoleError.h"
+#include "WholeFile.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+
+namespace monitor {
+
+QByteArray LogGrid::logFileContents() const {
+    const QList<int> columns = shownColumns();
+    QStringList header;
+    for (int column : columns)
+        header << model_->fieldName(column);
+    const QString text = header.join(QLatin1Char('\t')) + QLatin1Char('\n') +
+                         model_->dataSetRowsText(model_->allRowsInOrder(), columns);
+    return text.toUtf8();
+}
+
+void LogGrid::saveLog() {
+    const QString proposed = QDir::current().filePath(
+        QStringLiteral("EURO_LOG_%1.txt")
+            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss"))));
+    const QString path =
+        askSavePath_ ? askSavePath_(proposed)
+                     : QFileDialog::getSaveFileName(
+                           this, QStringLiteral("Запиши дневника като"), proposed,
+                           QStringLiteral("Текст, разделен с табулации (*.txt *.tsv);;Всички файлове (*)"));
+    if (path.isEmpty())
+        return;
+    try {
+        writeWholeFile(path, logFileContents());
+    } catch (const console::FileError& e) {
+        if (showMessage_)
+            showMessage_(QStringLiteral("Дневникът не е записан.\r%1").arg(e.message()));
+    }
+}
+
+} // namespace monitor

@@ -1,0 +1,88 @@
+#include "WholeFile.h"
+
+#include "ConsoleError.h"
+#include "ExclusiveFile.h"
+#include "SystemReason.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+#include <utility>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+namespace monitor {
+
+namespace {
+
+constexpr int kNameAttempts = 16;
+
+// Renames `from` to `to`, replacing a file at `to` in one step; 0 or the system's error code.
+int replaceFile(const QString& from, const QString& to) {
+#ifdef Q_OS_WIN
+    const QString nativeFrom = QDir::toNativeSeparators(from), nativeTo = QDir::toNativeSeparators(to);
+    if (MoveFileExW(reinterpret_cast<LPCWSTR>(nativeFrom.utf16()),
+                    reinterpret_cast<LPCWSTR>(nativeTo.utf16()),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return 0;
+    return static_cast<int>(GetLastError());
+#else
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0 ? 0
+                                                                                                    : errno;
+#endif
+}
+
+} // namespace
+
+void writeWholeFile(const QString& path, const QByteArray& bytes) {
+    const QFileInfo target(path);
+    const QString folder = target.absolutePath();
+    std::optional<console::ExclusiveFile> file;
+    QString temporary;
+    // Named after the file the operator chose, which is the one they know.
+    auto namedAfterTarget = [&](const console::FileError& e) {
+        QString message = e.message();
+        message.replace(QDir::toNativeSeparators(temporary), QDir::toNativeSeparators(path));
+        return console::FileError(message);
+    };
+    for (int attempt = 0; !file && attempt < kNameAttempts; ++attempt) {
+        temporary = QStringLiteral("%1/.%2.%3.tmp")
+                        .arg(folder, target.fileName())
+                        .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        try {
+            if (std::optional<console::ExclusiveFile> created = console::ExclusiveFile::createNew(temporary))
+                file.emplace(std::move(*created));
+        } catch (const console::FileError& e) {
+            throw namedAfterTarget(e);
+        }
+    }
+    if (!file)
+        throw console::FileError(QStringLiteral("Файлът %1 не може да бъде създаден: %2")
+                                     .arg(QDir::toNativeSeparators(path), console::systemReason(EEXIST)));
+    try {
+        file->write(bytes.constData(), bytes.size());
+        file->sync();
+        file->close();
+        if (const int code = replaceFile(temporary, path); code != 0)
+            throw console::FileError(QStringLiteral("Файлът %1 не може да бъде записан: %2")
+                                         .arg(QDir::toNativeSeparators(path), console::systemReason(code)));
+    } catch (const console::FileError& e) {
+        file.reset();
+        QFile::remove(temporary);
+        throw namedAfterTarget(e);
+    }
+    try {
+        console::ExclusiveFile::syncFolder(folder);
+    } catch (const console::FileError&) {
+        // The file is there, whole; only its folder entry may wait for the system's own flush.
+    }
+}
+
+} // namespace monitor
