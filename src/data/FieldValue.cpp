@@ -1,11 +1,8 @@
 #include "FieldValue.h"
 
 #include "DbError.h"
-#include "Fb4Types.h"
 
 #include <ibase.h>
-
-#include <QTimeZone>
 
 #include <cmath>
 #include <cstring>
@@ -32,60 +29,7 @@ QTime decodeTime(ISC_TIME tenThousandths) {
     return QTime::fromMSecsSinceStartOfDay(static_cast<int>(tenThousandths / 10));
 }
 
-QString decimalText(qint64 value, int scale) {
-    if (scale >= 0) {
-        QString text = QString::number(value);
-        return scale == 0 ? text : text + QString(scale, QLatin1Char('0'));
-    }
-    const bool negative = value < 0;
-    // Work on the magnitude as unsigned so that the smallest int64 survives.
-    const quint64 magnitude = negative ? 0 - static_cast<quint64>(value) : static_cast<quint64>(value);
-    QString digits = QString::number(magnitude).rightJustified(-scale + 1, QLatin1Char('0'));
-    digits.insert(digits.size() + scale, QLatin1Char('.'));
-    return negative ? QLatin1Char('-') + digits : digits;
-}
-
 } // namespace
-
-ColumnKind ColumnInfo::kind() const {
-    if (blobInlined)
-        return ColumnKind::Text;
-    switch (serverType != 0 ? serverType : type) {
-    case SQL_TEXT:
-    case SQL_VARYING:
-        return ColumnKind::Text;
-    case SQL_SHORT:
-    case SQL_LONG:
-    case SQL_INT64:
-    case detail::fb4::kInt128:
-        return scale == 0 ? ColumnKind::Integer : ColumnKind::Decimal;
-    case detail::fb4::kDecFloat16:
-    case detail::fb4::kDecFloat34:
-        return ColumnKind::DecFloat;
-    case detail::fb4::kTimeTz:
-    case detail::fb4::kTimeTzEx:
-        return ColumnKind::TimeTz;
-    case detail::fb4::kTimestampTz:
-    case detail::fb4::kTimestampTzEx:
-        return ColumnKind::TimestampTz;
-    case SQL_FLOAT:
-    case SQL_DOUBLE:
-    case SQL_D_FLOAT:
-        return ColumnKind::Float;
-    case SQL_TYPE_DATE:
-        return ColumnKind::Date;
-    case SQL_TYPE_TIME:
-        return ColumnKind::Time;
-    case SQL_TIMESTAMP:
-        return ColumnKind::Timestamp;
-    case SQL_BLOB:
-        return ColumnKind::Blob;
-    case SQL_BOOLEAN:
-        return ColumnKind::Boolean;
-    default:
-        return ColumnKind::Other;
-    }
-}
 
 int columnIndexByName(const std::vector<ColumnInfo>& columns, const QString& name) {
     const QString key = name.toUpper();
@@ -93,19 +37,6 @@ int columnIndexByName(const std::vector<ColumnInfo>& columns, const QString& nam
         if (columns[i].name == key)
             return static_cast<int>(i);
     return -1;
-}
-
-QString Timestamp::toString(const QString& format) const {
-    // Formatted in UTC, which has no gaps: a stamp in the hour a clock change skips stays as it is.
-    return QDateTime(date, time, QTimeZone::utc()).toString(format);
-}
-
-bool ColumnInfo::isText() const {
-    return ((type == SQL_TEXT || type == SQL_VARYING) && !readAsText()) || blobInlined;
-}
-
-bool ColumnInfo::isBlob() const {
-    return type == SQL_BLOB && !blobInlined;
 }
 
 QString dateDisplayFormat() {
@@ -147,7 +78,7 @@ QString FieldValue::asString() const {
     case SQL_SHORT:
     case SQL_LONG:
     case SQL_INT64:
-        return decimalText(scaledInteger(), column_->scale);
+        return Decimal{Int128(scaledInteger()), column_->scale}.toString();
     case SQL_FLOAT:
         return QString::number(load<float>(data_), 'g', 7);
     case SQL_DOUBLE:
