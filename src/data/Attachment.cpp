@@ -20,6 +20,8 @@ Attachment::Attachment(const QByteArray& databaseName, const QByteArray& dpb, co
                                     : provider()->attachDatabase(st, databaseName.constData(), length, bytes);
     }));
     readDialect();
+    serverMajorVersion_ = detail::serverMajorVersion(handle_.get(), codec_);
+    newTypes_ = setUpTypeBinding(handle_.get(), serverMajorVersion_, codec_);
 }
 
 void Attachment::readDialect() {

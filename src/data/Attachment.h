@@ -2,6 +2,7 @@
 
 #include "Handle.h"
 #include "TextCodec.h"
+#include "TypeBinding.h"
 
 #include <QByteArray>
 #include <QString>
@@ -32,6 +33,10 @@ public:
     const TextCodec& codec() const { return codec_; }
     // Dialect in which statements are prepared: the database's own when below 3.
     unsigned dialect() const { return dialect_; }
+    // The major version of the server's engine (3, 4, ...; 0 when it does not say).
+    int serverMajorVersion() const { return serverMajorVersion_; }
+    // How the server describes the types of Firebird 4 to the loaded client library.
+    detail::NewTypes newTypes() const { return newTypes_; }
 
 private:
     void readDialect();
@@ -39,6 +44,8 @@ private:
     detail::Handle<Firebird::IAttachment> handle_;
     TextCodec codec_;
     unsigned dialect_ = 3;
+    int serverMajorVersion_ = 0;
+    detail::NewTypes newTypes_ = detail::NewTypes::None;
 };
 
 } // namespace fb

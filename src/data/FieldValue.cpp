@@ -4,8 +4,6 @@
 
 #include <ibase.h>
 
-#include <QTimeZone>
-
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -31,50 +29,7 @@ QTime decodeTime(ISC_TIME tenThousandths) {
     return QTime::fromMSecsSinceStartOfDay(static_cast<int>(tenThousandths / 10));
 }
 
-QString decimalText(qint64 value, int scale) {
-    if (scale >= 0) {
-        QString text = QString::number(value);
-        return scale == 0 ? text : text + QString(scale, QLatin1Char('0'));
-    }
-    const bool negative = value < 0;
-    // Work on the magnitude as unsigned so that the smallest int64 survives.
-    const quint64 magnitude = negative ? 0 - static_cast<quint64>(value) : static_cast<quint64>(value);
-    QString digits = QString::number(magnitude).rightJustified(-scale + 1, QLatin1Char('0'));
-    digits.insert(digits.size() + scale, QLatin1Char('.'));
-    return negative ? QLatin1Char('-') + digits : digits;
-}
-
 } // namespace
-
-ColumnKind ColumnInfo::kind() const {
-    if (blobInlined)
-        return ColumnKind::Text;
-    switch (type) {
-    case SQL_TEXT:
-    case SQL_VARYING:
-        return ColumnKind::Text;
-    case SQL_SHORT:
-    case SQL_LONG:
-    case SQL_INT64:
-        return scale == 0 ? ColumnKind::Integer : ColumnKind::Decimal;
-    case SQL_FLOAT:
-    case SQL_DOUBLE:
-    case SQL_D_FLOAT:
-        return ColumnKind::Float;
-    case SQL_TYPE_DATE:
-        return ColumnKind::Date;
-    case SQL_TYPE_TIME:
-        return ColumnKind::Time;
-    case SQL_TIMESTAMP:
-        return ColumnKind::Timestamp;
-    case SQL_BLOB:
-        return ColumnKind::Blob;
-    case SQL_BOOLEAN:
-        return ColumnKind::Boolean;
-    default:
-        return ColumnKind::Other;
-    }
-}
 
 int columnIndexByName(const std::vector<ColumnInfo>& columns, const QString& name) {
     const QString key = name.toUpper();
@@ -82,19 +37,6 @@ int columnIndexByName(const std::vector<ColumnInfo>& columns, const QString& nam
         if (columns[i].name == key)
             return static_cast<int>(i);
     return -1;
-}
-
-QString Timestamp::toString(const QString& format) const {
-    // Formatted in UTC, which has no gaps: a stamp in the hour a clock change skips stays as it is.
-    return QDateTime(date, time, QTimeZone::utc()).toString(format);
-}
-
-bool ColumnInfo::isText() const {
-    return type == SQL_TEXT || type == SQL_VARYING || blobInlined;
-}
-
-bool ColumnInfo::isBlob() const {
-    return type == SQL_BLOB && !blobInlined;
 }
 
 QString dateDisplayFormat() {
@@ -108,6 +50,22 @@ QString dateTimeDisplayFormat() {
 QString FieldValue::asString() const {
     if (isNull())
         return {};
+    if (column_->readAsText()) {
+        // Shown as read when the server's text is not what it should be.
+        switch (column_->kind()) {
+        case ColumnKind::TimestampTz:
+            if (const auto v = TimestampTz::fromString(serverText()))
+                return v->toString(dateTimeDisplayFormat());
+            break;
+        case ColumnKind::TimeTz:
+            if (const auto v = TimeTz::fromString(serverText()))
+                return v->toString(QStringLiteral("hh:mm:ss"));
+            break;
+        default:
+            break;
+        }
+        return serverText();
+    }
     if (column_->blobInlined || column_->type == SQL_VARYING)
         return codec_->decode(data_, size_);
     switch (column_->type) {
@@ -120,7 +78,7 @@ QString FieldValue::asString() const {
     case SQL_SHORT:
     case SQL_LONG:
     case SQL_INT64:
-        return decimalText(scaledInteger(), column_->scale);
+        return Decimal{Int128(scaledInteger()), column_->scale}.toString();
     case SQL_FLOAT:
         return QString::number(load<float>(data_), 'g', 7);
     case SQL_DOUBLE:
@@ -155,6 +113,19 @@ qint64 FieldValue::scaledInteger() const {
 qint64 FieldValue::asInt64() const {
     if (isNull())
         return 0;
+    if (column_->readAsText()) {
+        if (column_->kind() == ColumnKind::DecFloat) {
+            const double value = std::round(asDecFloat().toDouble());
+            // 2^63 is the first double past the range; NaN fails both tests.
+            if (value >= -9223372036854775808.0 && value < 9223372036854775808.0)
+                return static_cast<qint64>(value);
+        } else {
+            const Int128 value = asInt128();
+            if (value.fitsInt64())
+                return value.toInt64Saturated();
+        }
+        throw DbError(QStringLiteral("%1 е извън обхвата на цяло число").arg(serverText()));
+    }
     switch (column_->type) {
     case SQL_SHORT:
     case SQL_LONG:
@@ -203,6 +174,17 @@ int FieldValue::asInteger() const {
 double FieldValue::asDouble() const {
     if (isNull())
         return 0.0;
+    switch (column_->kind()) {
+    case ColumnKind::DecFloat:
+        return asDecFloat().toDouble();
+    case ColumnKind::Integer:
+    case ColumnKind::Decimal:
+        if (column_->readAsText())
+            return asDecimal().toDouble();
+        break;
+    default:
+        break;
+    }
     switch (column_->type) {
     case SQL_FLOAT:
         return load<float>(data_);
@@ -226,6 +208,8 @@ double FieldValue::asDouble() const {
 QDate FieldValue::asDate() const {
     if (isNull())
         return {};
+    if (column_->kind() == ColumnKind::TimestampTz)
+        return asTimestampTz().date;
     switch (column_->type) {
     case SQL_TYPE_DATE:
         return decodeDate(load<ISC_DATE>(data_));
@@ -239,6 +223,10 @@ QDate FieldValue::asDate() const {
 QTime FieldValue::asTime() const {
     if (isNull())
         return {};
+    if (column_->kind() == ColumnKind::TimestampTz)
+        return asTimestampTz().time;
+    if (column_->kind() == ColumnKind::TimeTz)
+        return asTimeTz().time;
     switch (column_->type) {
     case SQL_TYPE_TIME:
         return decodeTime(load<ISC_TIME>(data_));
@@ -254,12 +242,21 @@ Timestamp FieldValue::asTimestamp() const {
         return {};
     if (column_->type == SQL_TYPE_DATE)
         return {asDate(), QTime(0, 0)};
+    if (column_->kind() == ColumnKind::TimestampTz) {
+        const TimestampTz v = asTimestampTz();
+        return {v.date, v.time};
+    }
     if (column_->type != SQL_TIMESTAMP)
         throw DbError(QStringLiteral("Полето %1 не е дата").arg(column_->name));
     return {asDate(), asTime()};
 }
 
 QDateTime FieldValue::asDateTime() const {
+    if (!isNull() && column_->kind() == ColumnKind::TimestampTz) {
+        const TimestampTz v = asTimestampTz();
+        const QDateTime inZone = v.toDateTime();
+        return inZone.isValid() ? inZone : QDateTime(v.date, v.time);
+    }
     const Timestamp stamp = asTimestamp();
     return stamp.isNull() ? QDateTime() : QDateTime(stamp.date, stamp.time);
 }
@@ -269,6 +266,60 @@ BlobId FieldValue::blobId() const {
     if (!isNull() && column_->isBlob() && size_ == static_cast<int>(id.size()))
         std::memcpy(id.data(), data_, id.size());
     return id;
+}
+
+QString FieldValue::serverText() const {
+    return codec_->decode(data_, size_);
+}
+
+void FieldValue::refuse(const QString& what) const {
+    if (column_->readAsText())
+        throw DbError(QStringLiteral("Полето %1 не е %2: '%3'").arg(column_->name, what, serverText()));
+    throw DbError(QStringLiteral("Полето %1 не е %2").arg(column_->name, what));
+}
+
+Decimal FieldValue::asDecimal() const {
+    if (isNull())
+        return {Int128(), column_ ? column_->scale : 0};
+    const ColumnKind kind = column_->kind();
+    if (kind != ColumnKind::Integer && kind != ColumnKind::Decimal)
+        refuse(QStringLiteral("точно число"));
+    if (!column_->readAsText())
+        return {Int128(scaledInteger()), column_->scale};
+    if (const auto v = Decimal::fromString(serverText(), column_->scale))
+        return *v;
+    refuse(QStringLiteral("точно число"));
+}
+
+Int128 FieldValue::asInt128() const {
+    return isNull() ? Int128() : asDecimal().rounded();
+}
+
+DecFloat FieldValue::asDecFloat() const {
+    if (isNull())
+        return {};
+    if (column_->kind() == ColumnKind::DecFloat)
+        if (const auto v = DecFloat::fromString(serverText()))
+            return *v;
+    refuse(QStringLiteral("десетично число с плаваща запетая"));
+}
+
+TimestampTz FieldValue::asTimestampTz() const {
+    if (isNull())
+        return {};
+    if (column_->kind() == ColumnKind::TimestampTz)
+        if (const auto v = TimestampTz::fromString(serverText()))
+            return *v;
+    refuse(QStringLiteral("дата и час с часова зона"));
+}
+
+TimeTz FieldValue::asTimeTz() const {
+    if (isNull())
+        return {};
+    if (column_->kind() == ColumnKind::TimeTz)
+        if (const auto v = TimeTz::fromString(serverText()))
+            return *v;
+    refuse(QStringLiteral("час с часова зона"));
 }
 
 } // namespace fb

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "ColumnInfo.h"
+#include "DecFloat.h"
+#include "Int128.h"
 #include "TextCodec.h"
+#include "ZonedTime.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -32,8 +35,11 @@ public:
     const char* data() const { return data_; }
     int size() const { return size_; }
 
+    // Numbers exactly (all 38 digits of a NUMERIC(38,s), a DECFLOAT as the server writes it);
+    // dates and times in the display formats below, a time zone's name or offset after them.
     QString asString() const;
-    // Raises DbError when the value does not convert (for instance the text "abc").
+    // Raises DbError when the value does not convert (for instance the text "abc", or an
+    // INT128 past the 64-bit range).
     qint64 asInt64() const;
     int asInteger() const;
     double asDouble() const;
@@ -42,12 +48,27 @@ public:
     QDate asDate() const;          // the date of a date or time stamp
     QTime asTime() const;          // the time of day of a time or time stamp
     Timestamp asTimestamp() const; // a date column reads with the time 00:00
-    // The same as a local QDateTime; prefer asTimestamp(), which no time zone can shift.
+    // The same as a local QDateTime (in its own zone for TIMESTAMP WITH TIME ZONE, when the
+    // workstation knows that zone); prefer asTimestamp(), which no time zone can shift.
     QDateTime asDateTime() const;
     BlobId blobId() const;
 
+    // Integer and decimal columns, INT128 and NUMERIC(38,s) included: exactly, and rounded
+    // half away from zero to an integer. A column of another kind raises DbError.
+    Decimal asDecimal() const;
+    Int128 asInt128() const;
+    // The value of a DECFLOAT column; another kind raises DbError.
+    DecFloat asDecFloat() const;
+    // The values of the time zone columns, as the clock in their zone showed them; date, time
+    // and time stamp read the same clock (asTimestamp() drops the zone). Another kind raises.
+    TimestampTz asTimestampTz() const;
+    TimeTz asTimeTz() const;
+
 private:
     qint64 scaledInteger() const;
+    // The text in which the server sent a value of a type that is not text.
+    QString serverText() const;
+    [[noreturn]] void refuse(const QString& what) const;
 
     const ColumnInfo* column_ = nullptr;
     const char* data_ = nullptr;

@@ -32,8 +32,9 @@ ParamValue ParamValue::raw(const FieldValue& value) {
     p.kind_ = Kind::Raw;
     p.rawType_ = *value.column();
     p.bytes_ = QByteArray(value.data(), value.size());
-    if (p.rawType_.blobInlined) {
-        // Content read in place of the id goes back as text.
+    if (p.rawType_.blobInlined || p.rawType_.readAsText()) {
+        // Content read in place of the id, and a value that came as the server's text, go back
+        // as text.
         p.kind_ = Kind::Text;
     }
     return p;

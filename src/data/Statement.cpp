@@ -1,6 +1,7 @@
 #include "Statement.h"
 
 #include "FbClient.h"
+#include "TypeBinding.h"
 
 #include <ibase.h>
 
@@ -59,20 +60,31 @@ Statement::Statement(Transaction& transaction, const QString& sql) : attachment_
         }
     });
     positionalValues_.resize(static_cast<size_t>(positionalNames_.size()));
-    describeOutput();
+    describeOutput(transaction, text);
 }
 
-void Statement::describeOutput() {
+void Statement::describeOutput(Transaction& transaction, const QByteArray& text) {
     invoke(codec(), [&](auto* st) {
         Handle described(handle_->getOutputMetadata(st));
         const unsigned count = described->getCount(st);
+        std::vector<unsigned> serverTypes(count);
+        std::vector<int> serverScales(count);
+        for (unsigned i = 0; i < count; ++i) {
+            serverTypes[i] = described->getType(st, i);
+            serverScales[i] = described->getScale(st, i);
+        }
+        if (attachment_.newTypes() == NewTypes::Legacy)
+            resolveLegacyTypes(attachment_.handle(), transaction.handle(), text, attachment_.dialect(),
+                               codec(), serverTypes);
+        // What the layer does not read in its own form, the server sends as text: it converts
+        // from the stored value, whatever the session's binding described.
         bool coerce = false;
         for (unsigned i = 0; i < count; ++i)
-            coerce = coerce || !isNativeType(described->getType(st, i));
+            coerce = coerce || !isNativeType(serverTypes[i]);
         if (coerce) {
             Handle builder(described->getBuilder(st));
             for (unsigned i = 0; i < count; ++i) {
-                if (isNativeType(described->getType(st, i)))
+                if (isNativeType(serverTypes[i]))
                     continue;
                 builder->setType(st, i, SQL_VARYING);
                 builder->setLength(st, i, kCoercedTextLength);
@@ -91,8 +103,9 @@ void Statement::describeOutput() {
                 c.name = QString::fromUtf8(outputMeta_->getField(st, i)).toUpper();
             c.relation = QString::fromUtf8(outputMeta_->getRelation(st, i));
             c.type = outputMeta_->getType(st, i);
+            c.serverType = serverTypes[i];
             c.subType = outputMeta_->getSubType(st, i);
-            c.scale = outputMeta_->getScale(st, i);
+            c.scale = serverScales[i];
             c.length = outputMeta_->getLength(st, i);
             c.charset = outputMeta_->getCharSet(st, i);
             c.offset = outputMeta_->getOffset(st, i);

@@ -51,7 +51,7 @@ public:
     Attachment& attachment() const { return attachment_; }
 
 private:
-    void describeOutput();
+    void describeOutput(Transaction& transaction, const QByteArray& text);
 
     Attachment& attachment_;
     // In this order, so that the cursor goes first and the statement last.

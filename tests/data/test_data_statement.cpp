@@ -233,7 +233,9 @@ void StatementTest::columnKinds() {
     RecordingWindow window;
     TDM dm(ProgramKind::Console, window, testdb::settingsFor(db_->connectionName()));
     dm.IBD.Open();
-    const std::pair<const char*, ColumnKind> columns[] = {
+    // From 4.0 on, the current time and stamp carry the session's time zone.
+    const bool zoned = dm.IBD.attachment().serverMajorVersion() >= 4;
+    std::vector<std::pair<const char*, ColumnKind>> columns = {
         {"cast(1 as smallint)", ColumnKind::Integer},
         {"cast(1 as integer)", ColumnKind::Integer},
         {"cast(1 as bigint)", ColumnKind::Integer},
@@ -242,22 +244,36 @@ void StatementTest::columnKinds() {
         {"cast(1 as double precision)", ColumnKind::Float},
         {"cast(1 as float)", ColumnKind::Float},
         {"current_date", ColumnKind::Date},
-        {"current_time", ColumnKind::Time},
-        {"current_timestamp", ColumnKind::Timestamp},
+        {"current_time", zoned ? ColumnKind::TimeTz : ColumnKind::Time},
+        {"current_timestamp", zoned ? ColumnKind::TimestampTz : ColumnKind::Timestamp},
+        {"localtime", ColumnKind::Time},
+        {"localtimestamp", ColumnKind::Timestamp},
         {"cast('a' as varchar(5))", ColumnKind::Text},
         {"cast('a' as char(5))", ColumnKind::Text},
         {"cast('a' as blob sub_type 0)", ColumnKind::Blob},
         {"cast('a' as blob sub_type 1)", ColumnKind::Blob},
         {"true", ColumnKind::Boolean},
     };
+    if (zoned) {
+        columns.insert(columns.end(), {
+                                          {"cast(1 as int128)", ColumnKind::Integer},
+                                          {"cast(1 as numeric(38,2))", ColumnKind::Decimal},
+                                          {"cast(1 as decimal(19,4))", ColumnKind::Decimal},
+                                          {"cast(1 as decfloat(16))", ColumnKind::DecFloat},
+                                          {"cast(1 as decfloat(34))", ColumnKind::DecFloat},
+                                          {"cast('10:00 +02:00' as time with time zone)", ColumnKind::TimeTz},
+                                          {"cast('2026-01-01 10:00 UTC' as timestamp with time zone)",
+                                           ColumnKind::TimestampTz},
+                                      });
+    }
     QStringList select;
     for (const auto& [expression, kind] : columns)
         select << QString::fromLatin1(expression);
     dm.IBQ.setSelectSQL(QStringLiteral("select ") + select.join(QLatin1Char(',')) +
                         QStringLiteral(" from rdb$database"));
     dm.IBQ.Open();
-    for (int i = 0; i < int(std::size(columns)); ++i)
-        QVERIFY2(dm.IBQ.columnInfo(i).kind() == columns[i].second, columns[i].first);
+    for (int i = 0; i < int(columns.size()); ++i)
+        QVERIFY2(dm.IBQ.columnInfo(i).kind() == columns[size_t(i)].second, columns[size_t(i)].first);
     dm.IBQ.Close();
 
     // A text blob read into the row is text.

@@ -3,6 +3,8 @@
 #include "WholeTableRead.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace monitor {
 
@@ -12,10 +14,13 @@ LogRows::Kind kindOf(fb::ColumnKind kind) {
     switch (kind) {
     case fb::ColumnKind::Integer:
     case fb::ColumnKind::Decimal:
+    case fb::ColumnKind::DecFloat:
         return LogRows::Kind::Integer;
     case fb::ColumnKind::Date:
     case fb::ColumnKind::Time:
     case fb::ColumnKind::Timestamp:
+    case fb::ColumnKind::TimeTz:
+    case fb::ColumnKind::TimestampTz:
         return LogRows::Kind::Temporal;
     default:
         return LogRows::Kind::Text;
@@ -40,10 +45,12 @@ QString printable(QString text) {
     return text;
 }
 
-// Milliseconds since the start of the Julian calendar (a time of day alone: since midnight).
+// Milliseconds since the start of the Julian calendar (a time of day alone: since midnight), on
+// the clock of the value's own zone.
 qint64 temporalKey(const fb::FieldValue& v) {
     const fb::ColumnKind kind = v.column()->kind();
-    const QDate date = kind == fb::ColumnKind::Time ? QDate() : v.asDate();
+    const bool timeOnly = kind == fb::ColumnKind::Time || kind == fb::ColumnKind::TimeTz;
+    const QDate date = timeOnly ? QDate() : v.asDate();
     const QTime time = kind == fb::ColumnKind::Date ? QTime() : v.asTime();
     return (date.isValid() ? date.toJulianDay() * 86'400'000 : 0) +
            (time.isValid() ? time.msecsSinceStartOfDay() : 0);
@@ -83,7 +90,20 @@ qint64 DataSetRows::number(int row, int column) const {
     const fb::FieldValue v = dataSet_.value(row, column);
     if (v.isNull())
         return 0;
-    return kindOf(v.column()->kind()) == Kind::Temporal ? temporalKey(v) : v.asInt64();
+    switch (v.column()->kind()) {
+    case fb::ColumnKind::Integer:
+    case fb::ColumnKind::Decimal:
+        // Past the 64-bit range (INT128, NUMERIC(38)): at its nearest end.
+        return v.asInt128().toInt64Saturated();
+    case fb::ColumnKind::DecFloat: {
+        const double value = v.asDouble();
+        if (std::isnan(value))
+            return std::numeric_limits<qint64>::min();
+        return std::llround(std::clamp(value, -9.2e18, 9.2e18)); // infinities at the ends
+    }
+    default:
+        return kindOf(v.column()->kind()) == Kind::Temporal ? temporalKey(v) : v.asInt64();
+    }
 }
 
 QString DataSetRows::text(int row, int column) const {

@@ -1,0 +1,174 @@
+// The value types of the wide and zoned columns, on their own: the edges that the server's
+// values (test_data_types) cannot reach or must not be trusted to reach.
+
+#include "DecFloat.h"
+#include "Int128.h"
+#include "ZonedTime.h"
+
+#include <QtTest>
+
+using namespace fb;
+
+class ExactValuesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void int128Text_data();
+    void int128Text();
+    void int128Arithmetic();
+    void decimalRounding_data();
+    void decimalRounding();
+    void decFloatText_data();
+    void decFloatText();
+    void zonedTextRefused_data();
+    void zonedTextRefused();
+};
+
+void ExactValuesTest::int128Text_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("back"); // empty: refused
+    QTest::newRow("zero") << "0"
+                          << "0";
+    QTest::newRow("minus zero") << "-0"
+                                << "0";
+    QTest::newRow("plus sign") << "+42"
+                               << "42";
+    QTest::newRow("leading zeros") << "-000123"
+                                   << "-123";
+    QTest::newRow("max") << "170141183460469231731687303715884105727"
+                         << "170141183460469231731687303715884105727";
+    QTest::newRow("min") << "-170141183460469231731687303715884105728"
+                         << "-170141183460469231731687303715884105728";
+    QTest::newRow("past max") << "170141183460469231731687303715884105728"
+                              << "";
+    QTest::newRow("past min") << "-170141183460469231731687303715884105729"
+                              << "";
+    QTest::newRow("past 128 bits") << "340282366920938463463374607431768211456"
+                                   << "";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("sign alone") << "-"
+                                << "";
+    QTest::newRow("letter") << "12a"
+                            << "";
+    QTest::newRow("point") << "1.5"
+                           << "";
+}
+
+void ExactValuesTest::int128Text() {
+    QFETCH(QString, text);
+    QFETCH(QString, back);
+    const std::optional<Int128> v = Int128::fromString(text);
+    QCOMPARE(v.has_value(), !back.isEmpty());
+    if (v)
+        QCOMPARE(v->toString(), back);
+}
+
+void ExactValuesTest::int128Arithmetic() {
+    // Across the boundary of the two halves.
+    const Int128 twoTo64 = *Int128::fromString(u"18446744073709551616");
+    QCOMPARE(twoTo64.high(), 1);
+    QCOMPARE(twoTo64.low(), 0u);
+    QCOMPARE((-twoTo64).toString(), QStringLiteral("-18446744073709551616"));
+    QVERIFY(-twoTo64 < Int128(-1));
+    QVERIFY(Int128(-1) < Int128(0));
+    QVERIFY(Int128(std::numeric_limits<qint64>::max()) < twoTo64);
+    QCOMPARE(-Int128::min(), Int128::min());
+    QVERIFY(Int128(std::numeric_limits<qint64>::min()).fitsInt64());
+    QVERIFY(!(-Int128(std::numeric_limits<qint64>::min())).fitsInt64());
+    QCOMPARE(twoTo64.toInt64Saturated(), std::numeric_limits<qint64>::max());
+    QCOMPARE((-twoTo64).toInt64Saturated(), std::numeric_limits<qint64>::min());
+    QCOMPARE(twoTo64.toDouble(), 18446744073709551616.0);
+    QCOMPARE(Int128::min().toDouble(), -1.7014118346046923e38);
+}
+
+void ExactValuesTest::decimalRounding_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<QString>("rounded");
+    QTest::newRow("half up") << "2.5" << -1 << "3";
+    QTest::newRow("half down, negative") << "-2.5" << -1 << "-3";
+    QTest::newRow("below half") << "2.4999" << -4 << "2";
+    QTest::newRow("only the first decimal decides")
+        << "-0.4999999999999999999999999999999999999" << -37 << "0";
+    QTest::newRow("38 digits, 38 decimals") << "0.99999999999999999999999999999999999999" << -38 << "1";
+    QTest::newRow("rounds to max") << "17014118346046923173168730371588410572.7" << -1
+                                   << "17014118346046923173168730371588410573";
+    QTest::newRow("no decimals") << "-170141183460469231731687303715884105728" << 0
+                                 << "-170141183460469231731687303715884105728";
+}
+
+void ExactValuesTest::decimalRounding() {
+    QFETCH(QString, text);
+    QFETCH(int, scale);
+    QFETCH(QString, rounded);
+    const std::optional<Decimal> d = Decimal::fromString(text, scale);
+    QVERIFY(d);
+    QCOMPARE(d->toString(), text);
+    QCOMPARE(d->rounded().toString(), rounded);
+    // A text whose decimals do not match the scale is not that number.
+    QVERIFY(!Decimal::fromString(text, scale - 1));
+}
+
+void ExactValuesTest::decFloatText_data() {
+    // The notation switches to scientific below 1E-6 and for a positive exponent.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("integer") << "123"
+                             << "123";
+    QTest::newRow("point inside") << "-12.30"
+                                  << "-12.30";
+    QTest::newRow("leading zero") << "0.0012"
+                                  << "0.0012";
+    QTest::newRow("lower case exponent") << "1e3"
+                                         << "1E+3";
+    QTest::newRow("scientific with point") << "1.23E+5"
+                                           << "1.23E+5";
+    QTest::newRow("plain from scientific") << "123E-8"
+                                           << "0.00000123";
+    QTest::newRow("scientific below 1E-6") << "12E-9"
+                                           << "1.2E-8";
+    QTest::newRow("zero with exponent") << "0E+2"
+                                        << "0E+2";
+    QTest::newRow("infinity") << "-Inf"
+                              << "-Infinity";
+    QTest::newRow("quiet NaN") << "nan"
+                               << "NaN";
+    QTest::newRow("35 digits") << "12345678901234567890123456789012345"
+                               << "";
+    QTest::newRow("two points") << "1.2.3"
+                                << "";
+    QTest::newRow("no digits") << "E5"
+                               << "";
+}
+
+void ExactValuesTest::decFloatText() {
+    QFETCH(QString, text);
+    QFETCH(QString, written);
+    const std::optional<DecFloat> v = DecFloat::fromString(text);
+    QCOMPARE(v.has_value(), !written.isEmpty());
+    if (v)
+        QCOMPARE(v->toString(), written);
+}
+
+void ExactValuesTest::zonedTextRefused_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("timestamp");
+    QTest::newRow("no zone") << "2026-03-29 04:30:15.1234" << true;
+    QTest::newRow("month 13") << "2026-13-01 00:00:00 UTC" << true;
+    QTest::newRow("hour 24") << "2026-01-01 24:00:00 UTC" << true;
+    QTest::newRow("five decimals") << "2026-01-01 00:00:00.12345 UTC" << true;
+    QTest::newRow("time without zone") << "03:30:15.5000" << false;
+    QTest::newRow("time with date") << "2026-01-01 03:30:15 UTC" << false;
+}
+
+void ExactValuesTest::zonedTextRefused() {
+    QFETCH(QString, text);
+    QFETCH(bool, timestamp);
+    if (timestamp)
+        QVERIFY(!TimestampTz::fromString(text));
+    else
+        QVERIFY(!TimeTz::fromString(text));
+}
+
+QTEST_GUILESS_MAIN(ExactValuesTest)
+#include "test_exact_values.moc"
