@@ -87,13 +87,15 @@ installed_versions() {
   return 0
 }
 
-# FB_VERSION, else the version ROOT was made with (ROOT/version), else the
-# newest installed server. A ROOT made for another version is laid out anew
+# FB_VERSION, else the version ROOT was made with (ROOT/version) if it is
+# installed, else the newest installed server. A ROOT made for another version is laid out anew
 # for this one (its databases are left alone).
 choose_version() {
   local v="" made=""
   [[ -f $ROOT/version ]] && made=$(<"$ROOT/version")
   v=${FB_VERSION:-$made}
+  # A root made elsewhere (in another release's root) may name a version not installed here.
+  [[ -z ${FB_VERSION:-} && -n $v ]] && ! (resolve_version "$v" 2>/dev/null) && v=""
   if [[ -z $v ]]; then
     v=$(installed_versions | sed -n 1p) # sed reads to the end: no SIGPIPE
     [[ -n $v ]] || die 1 "no Firebird server is installed (scripts/install-deps.sh installs one)"

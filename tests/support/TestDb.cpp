@@ -13,8 +13,14 @@ namespace testdb {
 
 namespace {
 
+// One folder per server version: a database made by one version cannot be opened, nor
+// dropped, by the other, and the same root may run either.
 QString scratchFolder() {
-    const QString folder = serverRoot() + QStringLiteral("/testdbs");
+    QFile versionFile(serverRoot() + QStringLiteral("/version"));
+    QString version = QStringLiteral("default");
+    if (versionFile.open(QIODevice::ReadOnly))
+        version = QString::fromLatin1(versionFile.readAll().trimmed());
+    const QString folder = serverRoot() + QStringLiteral("/testdbs-") + version;
     QDir().mkpath(folder);
     return folder;
 }
