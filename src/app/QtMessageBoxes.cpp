@@ -1,6 +1,7 @@
 #include "QtMessageBoxes.h"
 
 #include "ScreenCentring.h"
+#include "Termination.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -27,6 +28,9 @@ private:
 
 int run(QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons,
         QMessageBox::StandardButton defaultButton) {
+    // The program is ending: nobody is asked or told anything more (a question reads as No).
+    if (termination::requested())
+        return QMessageBox::NoButton;
     CentredMessageBox box(icon, QApplication::applicationName(), displayText(text), buttons);
     box.setDefaultButton(defaultButton);
     box.setTextFormat(Qt::PlainText);
@@ -36,7 +40,9 @@ int run(QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButton
 } // namespace
 
 bool QtMessageBoxes::confirm(const QString& text) {
-    return run(QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
+    // No is the default, so that Return pressed twice never says Yes to an irreversible step;
+    // Escape answers No as well.
+    return run(QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
            QMessageBox::Yes;
 }
 

@@ -25,6 +25,10 @@ public:
     void detach();
     // Deletes the database and ends the attachment; raises when the server refuses.
     void dropDatabase();
+    // Asks the server to stop the request that runs on this attachment now: the call that
+    // waits for it then fails with the server's "operation was cancelled". Meant to be called
+    // from another thread while the attachment's own thread waits; never raises.
+    void cancelOperation() noexcept;
 
     Firebird::IAttachment* handle() const { return handle_.get(); }
     const TextCodec& codec() const { return codec_; }

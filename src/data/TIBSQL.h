@@ -6,6 +6,9 @@
 
 #include <QString>
 
+#include <QByteArray>
+
+#include <map>
 #include <memory>
 
 namespace fb {
@@ -46,16 +49,26 @@ public:
     void ExecQuery();
     bool Eof() const { return !statement_ || !statement_->hasRow(); }
     // A column of the fetched row; reads as null (0, empty text) when there is no row.
-    // Raises DbError for an unknown name.
+    // A text blob reads as its content (read from the server at the first ask), a binary
+    // blob as a short description of it, never its bytes. Raises DbError for an unknown
+    // name, or when a blob cannot be read.
     FieldValue FieldByName(const QString& name) const;
     // Closes an open cursor; harmless when nothing is open.
     void Close();
 
 private:
+    // A blob column of the current row, read (or described) as text.
+    struct BlobAsText {
+        ColumnInfo column;
+        QByteArray text;
+    };
+    const BlobAsText& blobAsText(int index) const;
+
     TIBDatabase& database_;
     TIBTransaction& transaction_;
     QString sql_;
     std::unique_ptr<Statement> statement_;
+    mutable std::map<int, BlobAsText> blobs_; // of the current row only
 };
 
 } // namespace fb

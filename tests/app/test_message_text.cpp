@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QtTest>
 
@@ -18,6 +19,8 @@ private slots:
     void lineBreaks_data();
     void lineBreaks();
     void serverErrorInARealBox();
+    void confirmationAnswersNoUnlessYesIsChosen_data();
+    void confirmationAnswersNoUnlessYesIsChosen();
 };
 
 void MessageTextTest::lineBreaks_data() {
@@ -70,6 +73,38 @@ void MessageTextTest::serverErrorInARealBox() {
 
     QCOMPARE(boxText, prefix + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
     QVERIFY(!boxText.contains(QStringLiteral("\n\n")));
+}
+
+void MessageTextTest::confirmationAnswersNoUnlessYesIsChosen_data() {
+    QTest::addColumn<int>("key"); // 0: a click on Yes
+    QTest::addColumn<bool>("yes");
+    // Return, Return after the menu: the second one reaches the box and takes its default.
+    QTest::newRow("Return") << int(Qt::Key_Return) << false;
+    QTest::newRow("Enter") << int(Qt::Key_Enter) << false;
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << false;
+    QTest::newRow("Yes clicked") << 0 << true;
+}
+
+void MessageTextTest::confirmationAnswersNoUnlessYesIsChosen() {
+    QFETCH(int, key);
+    QFETCH(bool, yes);
+    QString defaultButton;
+    QTimer answer;
+    answer.setInterval(20);
+    connect(&answer, &QTimer::timeout, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        answer.stop();
+        defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+        if (key)
+            QTest::keyClick(box, Qt::Key(key));
+        else
+            box->button(QMessageBox::Yes)->click();
+    });
+    answer.start();
+    QCOMPARE(app::QtMessageBoxes().confirm(QStringLiteral("Потвърдете внимателно")), yes);
+    QCOMPARE(defaultButton, QStringLiteral("&Не"));
 }
 
 QTEST_MAIN(MessageTextTest)
