@@ -56,7 +56,7 @@ OperationRunner::ProcedureOutcome OperationRunner::runProcedureStage(const Opera
                 // Whatever its type, as text (a text blob's content); no row, or a NULL,
                 // reads as empty text.
                 if (!op.resultColumn.isEmpty())
-                    result = messageLines(sql.FieldByName(op.resultColumn).asString());
+                    result = messageLines(sql.FieldAsString(op.resultColumn));
             });
     } catch (...) {
         failed = true;

@@ -15,7 +15,6 @@ constexpr qint64 kBlobPiece = 65535;
 } // namespace
 
 void TIBSQL::setSQL(const QString& text) {
-    blobs_.clear();
     statement_.reset();
     sql_ = text;
 }
@@ -23,7 +22,6 @@ void TIBSQL::setSQL(const QString& text) {
 void TIBSQL::Prepare() {
     database_.attachment();                                // raises when not connected
     Transaction& transaction = transaction_.transaction(); // raises when not active
-    blobs_.clear();
     statement_.reset();
     statement_ = std::make_unique<Statement>(transaction, sql_);
 }
@@ -39,7 +37,6 @@ TIBParam TIBSQL::ParamByName(const QString& name) {
 void TIBSQL::ExecQuery() {
     if (!statement_)
         Prepare();
-    blobs_.clear();
     statement_->execute(transaction_.transaction());
     if (statement_->isSelect())
         statement_->fetch();
@@ -49,38 +46,26 @@ FieldValue TIBSQL::FieldByName(const QString& name) const {
     const int index = statement_ ? statement_->columnIndex(name) : -1;
     if (index < 0)
         throw DbError(QStringLiteral("Полето %1 не е намерено").arg(name));
-    const FieldValue value = statement_->column(index);
-    if (value.isNull() || !value.column()->isBlob())
-        return value;
-    const BlobAsText& blob = blobAsText(index);
-    return FieldValue(&blob.column, blob.text.constData(), static_cast<int>(blob.text.size()),
-                      &statement_->codec());
+    return statement_->column(index);
 }
 
-const TIBSQL::BlobAsText& TIBSQL::blobAsText(int index) const {
-    const auto known = blobs_.find(index);
-    if (known != blobs_.end())
-        return known->second;
-    BlobAsText blob{statement_->columnInfo(index), {}};
-    blob.column.blobInlined = true;
-    BlobReadStream stream(transaction_.transaction(), statement_->column(index).blobId(), false);
-    if (blob.column.subType == 1) {
-        // The server hands a text blob over in the connection's character set.
-        QByteArray piece(kBlobPiece, Qt::Uninitialized);
-        for (qint64 got; (got = stream.read(piece.data(), kBlobPiece)) > 0;)
-            blob.text.append(piece.constData(), got);
-    } else {
-        const QString description = QStringLiteral("(двоични данни, %1 байта)")
-                                        .arg(QLocale(QLocale::Bulgarian).toString(stream.totalLength()));
-        if (!statement_->codec().encode(description, blob.text))
-            blob.text = QByteArrayLiteral("(BLOB)");
-    }
-    stream.close();
-    return blobs_.emplace(index, std::move(blob)).first->second;
+QString TIBSQL::FieldAsString(const QString& name) const {
+    const FieldValue value = FieldByName(name);
+    if (value.isNull() || !value.column()->isBlob())
+        return value.asString();
+    BlobReadStream stream(transaction_.transaction(), value.blobId(), false);
+    if (value.column()->subType != 1)
+        return QStringLiteral("(двоични данни, %1 байта)")
+            .arg(QLocale(QLocale::Bulgarian).toString(stream.totalLength()));
+    // The server hands a text blob over in the connection's character set.
+    QByteArray text;
+    QByteArray piece(kBlobPiece, Qt::Uninitialized);
+    for (qint64 got; (got = stream.read(piece.data(), kBlobPiece)) > 0;)
+        text.append(piece.constData(), got);
+    return statement_->codec().decode(text);
 }
 
 void TIBSQL::Close() {
-    blobs_.clear();
     if (statement_)
         statement_->closeCursor();
 }

@@ -6,9 +6,6 @@
 
 #include <QString>
 
-#include <QByteArray>
-
-#include <map>
 #include <memory>
 
 namespace fb {
@@ -49,26 +46,21 @@ public:
     void ExecQuery();
     bool Eof() const { return !statement_ || !statement_->hasRow(); }
     // A column of the fetched row; reads as null (0, empty text) when there is no row.
-    // A text blob reads as its content (read from the server at the first ask), a binary
-    // blob as a short description of it, never its bytes. Raises DbError for an unknown
-    // name, or when a blob cannot be read.
+    // Raises DbError for an unknown name.
     FieldValue FieldByName(const QString& name) const;
+    // A column of the fetched row read as text, whatever its type: a text blob's content
+    // (read from the server), a binary blob as a short description of it (never its bytes),
+    // any other type as FieldValue::asString(); empty for null or no row. Raises DbError for
+    // an unknown name, or when a blob cannot be read.
+    QString FieldAsString(const QString& name) const;
     // Closes an open cursor; harmless when nothing is open.
     void Close();
 
 private:
-    // A blob column of the current row, read (or described) as text.
-    struct BlobAsText {
-        ColumnInfo column;
-        QByteArray text;
-    };
-    const BlobAsText& blobAsText(int index) const;
-
     TIBDatabase& database_;
     TIBTransaction& transaction_;
     QString sql_;
     std::unique_ptr<Statement> statement_;
-    mutable std::map<int, BlobAsText> blobs_; // of the current row only
 };
 
 } // namespace fb
