@@ -1,9 +1,15 @@
 #include "QtMessageBoxes.h"
 
 #include "ScreenCentring.h"
+#include "Termination.h"
 
 #include <QApplication>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace app {
 
@@ -25,18 +31,47 @@ private:
     ScreenCentring centring_{*this};
 };
 
+// A text taller than half the screen (a long list of corrections, say) scrolls inside the
+// box, so that the box and its buttons stay on the screen.
+void scrollWhenTall(QMessageBox& box) {
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    const QScreen* screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
+    if (!label || !grid || !screen)
+        return;
+    const int limit = screen->availableGeometry().height() / 2;
+    if (label->sizeHint().height() <= limit)
+        return;
+    auto* scroll = new QScrollArea(&box);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    delete grid->replaceWidget(label, scroll);
+    scroll->setWidget(label); // the scroll area owns the label from here on
+    scroll->setFixedHeight(limit);
+    scroll->setMinimumWidth(qMin(label->sizeHint().width(), screen->availableGeometry().width() / 2) +
+                            scroll->verticalScrollBar()->sizeHint().width());
+    label->setWordWrap(true);
+}
+
 int run(QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons,
         QMessageBox::StandardButton defaultButton) {
+    // The program is ending: nobody is asked or told anything more (a question reads as No).
+    if (termination::requested())
+        return QMessageBox::NoButton;
     CentredMessageBox box(icon, QApplication::applicationName(), displayText(text), buttons);
     box.setDefaultButton(defaultButton);
     box.setTextFormat(Qt::PlainText);
+    scrollWhenTall(box);
     return box.exec();
 }
 
 } // namespace
 
 bool QtMessageBoxes::confirm(const QString& text) {
-    return run(QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
+    // No is the default, so that Return pressed twice never says Yes to an irreversible step;
+    // Escape answers No as well.
+    return run(QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
            QMessageBox::Yes;
 }
 

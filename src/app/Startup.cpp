@@ -2,6 +2,7 @@
 
 #include "LookAndFeel.h"
 #include "QtMessageBoxes.h"
+#include "Termination.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -9,11 +10,7 @@
 #include <QTranslator>
 
 #ifdef Q_OS_UNIX
-#include <QSocketNotifier>
-
 #include <csignal>
-#include <sys/socket.h>
-#include <unistd.h>
 #endif
 
 namespace app {
@@ -26,36 +23,6 @@ QIcon applicationIcon() {
         icon.addFile(QStringLiteral(":/icons/app-%1.png").arg(size), QSize(size, size));
     return icon;
 }
-
-#ifdef Q_OS_UNIX
-int terminationPipe[2] = {-1, -1};
-
-void onTerminationSignal(int) {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(terminationPipe[1], &byte, 1);
-}
-
-// The client library takes SIGINT and SIGTERM at its first attach and then only drops the
-// connections, leaving the program running without them. Taken back once connected, they
-// end the program through its event loop, as closing the window does: the data module
-// commits and detaches on the way out.
-void quitOnTerminationSignals() {
-    if (terminationPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM, 0, terminationPipe) != 0)
-        return;
-    auto* notifier = new QSocketNotifier(terminationPipe[0], QSocketNotifier::Read, qApp);
-    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
-        char byte;
-        [[maybe_unused]] const ssize_t got = ::read(terminationPipe[0], &byte, 1);
-        QCoreApplication::quit();
-    });
-    struct sigaction action = {};
-    action.sa_handler = onTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int number : {SIGTERM, SIGINT, SIGHUP})
-        sigaction(number, &action, nullptr);
-}
-#endif
 
 } // namespace
 
@@ -84,7 +51,14 @@ void createAndConnect(TMainF& window, ProgramParts& parts, const fb::ConnectionS
 }
 
 int runProgram(const ProgramInfo& info, ProgramParts& parts, int argc, char** argv) {
+    // First of all, before any thread exists: the termination signals are ours, also during
+    // the client library's first attach.
+    termination::install();
     QApplication application(argc, argv);
+    const termination::Hook quit(termination::Stage::Quit, [] {
+        QMetaObject::invokeMethod(
+            qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    });
     applyProcessSettings(info.title);
 #ifdef Q_OS_UNIX
     // A file-size limit then fails the write (EFBIG, shown to the operator) instead of
@@ -96,13 +70,16 @@ int runProgram(const ProgramInfo& info, ProgramParts& parts, int argc, char** ar
     TMainF window(info, boxes);
     parts.formCreated(window);
     createAndConnect(window, parts, fb::ConnectionSettings::fromProcess());
-#ifdef Q_OS_UNIX
-    quitOnTerminationSignals(); // after connecting: the client library sets its own at the attach
-#endif
+    // Connected or not from here on until the window goes: a statement that runs when a
+    // termination signal comes is cancelled on the server.
+    fb::TDM* dm = window.DM.get();
+    const termination::Hook interrupt(termination::Stage::Interrupt, [dm] {
+        if (dm)
+            dm->IBD.CancelOperation();
+    });
 
     window.show();
-    const int code = QApplication::exec();
-    return code;
+    return QApplication::exec();
 }
 
 } // namespace app

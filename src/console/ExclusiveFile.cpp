@@ -109,6 +109,14 @@ qint64 ExclusiveFile::size() const {
     return size.QuadPart;
 }
 
+ExclusiveFile::Stamp ExclusiveFile::stamp() const {
+    FILETIME written;
+    if (!GetFileTime(handle_, nullptr, nullptr, &written))
+        fail(kCannotRead, path_, static_cast<int>(GetLastError()));
+    return {size(), static_cast<qint64>((static_cast<quint64>(written.dwHighDateTime) << 32) |
+                                        written.dwLowDateTime)};
+}
+
 qint64 ExclusiveFile::read(char* data, qint64 maxSize) {
     DWORD got = 0;
     const DWORD want = static_cast<DWORD>(qMin<qint64>(maxSize, 1 << 30));
@@ -248,6 +256,13 @@ qint64 ExclusiveFile::size() const {
     if (::fstat(handle_, &st) != 0)
         fail(kCannotRead, path_, errno);
     return st.st_size;
+}
+
+ExclusiveFile::Stamp ExclusiveFile::stamp() const {
+    struct stat st {};
+    if (::fstat(handle_, &st) != 0)
+        fail(kCannotRead, path_, errno);
+    return {st.st_size, static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 qint64 ExclusiveFile::read(char* data, qint64 maxSize) {

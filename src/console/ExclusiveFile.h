@@ -28,8 +28,17 @@ public:
     // Releases the lock and the handle; errors are dropped here (use close() to see them).
     ~ExclusiveFile();
 
+    // What tells one state of a file's content from another: its size and the time of its
+    // last change, in the system's finest unit.
+    struct Stamp {
+        qint64 size = 0;
+        qint64 modified = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+
     const QString& path() const { return path_; }
     qint64 size() const;
+    Stamp stamp() const;
     // Up to maxSize bytes; 0 at the end.
     qint64 read(char* data, qint64 maxSize);
     void write(const char* data, qint64 size);

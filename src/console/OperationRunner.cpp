@@ -2,12 +2,25 @@
 
 #include "ConsoleError.h"
 #include "ElapsedTime.h"
+#include "Termination.h"
 
 namespace console {
 
+namespace {
+
+// A text's own line breaks (CR LF, LF or CR) as a message's: one CR each.
+QString messageLines(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
+    text.replace(QLatin1Char('\n'), QLatin1Char('\r'));
+    return text;
+}
+
+} // namespace
+
 void OperationRunner::run(const Operation& op, const std::function<void()>& markDone) {
     const ProcedureOutcome outcome = runProcedureStage(op, markDone);
-    if (outcome == ProcedureOutcome::Declined || op.templates.isEmpty())
+    // A program that is ending begins nothing more.
+    if (outcome == ProcedureOutcome::Declined || op.templates.isEmpty() || app::termination::requested())
         return;
     // The template stage runs whether the procedure stage succeeded or not.
     const bool templatesDone = runTemplateStage(op);
@@ -40,9 +53,10 @@ OperationRunner::ProcedureOutcome OperationRunner::runProcedureStage(const Opera
                 }
             },
             [&op, &result](fb::TIBSQL& sql) {
-                // No row, or a NULL, reads as empty text.
+                // Whatever its type, as text (a text blob's content); no row, or a NULL,
+                // reads as empty text.
                 if (!op.resultColumn.isEmpty())
-                    result = sql.FieldByName(op.resultColumn).asString();
+                    result = messageLines(sql.FieldAsString(op.resultColumn));
             });
     } catch (...) {
         failed = true;
@@ -68,9 +82,12 @@ OperationRunner::ProcedureOutcome OperationRunner::runProcedureStage(const Opera
 bool OperationRunner::runTemplateStage(const Operation& op) {
     try {
         bool allDone = true;
-        for (const QString& name : op.templates)
+        for (const QString& name : op.templates) {
+            if (app::termination::requested())
+                return false;
             if (loader_.LoadReport(name) == ReportLoader::Outcome::PostFailed)
                 allDone = false;
+        }
         return allDone;
     } catch (...) {
         const QString failure = currentErrorText();

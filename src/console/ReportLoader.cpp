@@ -3,6 +3,7 @@
 #include "BackupFile.h"
 #include "ConsoleError.h"
 #include "ExclusiveFile.h"
+#include "Termination.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -40,6 +41,26 @@ private:
     fb::TIBDataSet& dataSet_;
 };
 
+// Between the pieces of a copy: a program that is ending stops copying, and what it had
+// begun is undone (a backup cut short is removed, a replacement rolled back).
+void stopIfEnding() {
+    if (app::termination::requested())
+        throw FileError(QStringLiteral("Прекъснато: програмата се затваря"));
+}
+
+// Raises, naming the file, when the template file is not what it was when it was opened:
+// another size or another time of its last change, or fewer bytes read than it had.
+void requireUnchanged(const ExclusiveFile& file, const ExclusiveFile::Stamp& opened, qint64 copied) {
+    const ExclusiveFile::Stamp now = file.stamp();
+    if (now == opened && copied == opened.size)
+        return;
+    throw FileError(QStringLiteral("Файлът %1 беше променен от друга програма, докато се копираше "
+                                   "(%2 байта при отварянето, %3 байта сега); шаблонът не е заменен")
+                        .arg(QDir::toNativeSeparators(file.path()))
+                        .arg(opened.size)
+                        .arg(now.size));
+}
+
 } // namespace
 
 ReportLoader::ReportLoader(fb::TDM& dm, app::MessageBoxes& boxes, QString folder, Clock now)
@@ -67,6 +88,9 @@ bool ReportLoader::EnsureDirectory(const QString& path) {
 ReportLoader::Outcome ReportLoader::LoadReport(const QString& name) {
     // First of all, so that a missing or held file leaves before the database is touched.
     ExclusiveFile source = ExclusiveFile::openForReading(templatePath(name));
+    // The template is the file as it was here; a program that ignores the lock and writes
+    // to it meanwhile must not leave a mix of two states in the database.
+    const ExclusiveFile::Stamp opened = source.stamp();
     fb::TIBDataSet& reports = dm_.IBReports;
     const CloseOnExit closeReports(reports); // runs before `source` is released
 
@@ -82,13 +106,18 @@ ReportLoader::Outcome ReportLoader::LoadReport(const QString& name) {
     {
         // An empty template file empties the stored template (an empty blob, not NULL): the
         // file is the new template, taken as it is, and the backup keeps the old one.
-        const qint64 size = source.size();
-        const qint64 bufferSize = std::clamp<qint64>(size, 1, kBufferSize);
+        const qint64 bufferSize = std::clamp<qint64>(opened.size, 1, kBufferSize);
         const auto buffer = makeBuffer(bufferSize);
         const auto out = reports.CreateBlobWriteStream(kDescr);
-        for (qint64 got; (got = source.read(buffer.get(), bufferSize)) > 0;)
+        qint64 copied = 0;
+        for (qint64 got; copied < opened.size &&
+                         (got = source.read(buffer.get(), std::min(bufferSize, opened.size - copied))) > 0;) {
+            stopIfEnding();
             out->write(buffer.get(), got); // the stream cuts it into segments
-        out->close();                      // hands the new blob to the pending edit
+            copied += got;
+        }
+        requireUnchanged(source, opened, copied);
+        out->close(); // hands the new blob to the pending edit
     }
 
     if (!dm_.IBT.Active())
@@ -123,8 +152,10 @@ void ReportLoader::makeBackup(const QString& name) {
     BackupFile out(folder, name, now_());
     // The stored size is not known before reading, so the full buffer is used here.
     const auto buffer = makeBuffer(kBufferSize);
-    for (qint64 got; (got = in->read(buffer.get(), kBufferSize)) > 0;)
+    for (qint64 got; (got = in->read(buffer.get(), kBufferSize)) > 0;) {
+        stopIfEnding();
         out.write(buffer.get(), got);
+    }
     in->close();
     // On the disk before the new template can be committed; a failure on the way leaves
     // no backup file behind and the template as it was.

@@ -44,6 +44,16 @@ void Attachment::detach() {
         [&](Firebird::IAttachment* handle) { invoke(codec_, [&](auto* st) { handle->detach(st); }); });
 }
 
+void Attachment::cancelOperation() noexcept {
+    try {
+        QuietStatus status;
+        if (handle_)
+            handle_->cancelOperation(&status, fb_cancel_raise);
+    } catch (...) {
+        // The client library could not be had: there is nothing running to stop.
+    }
+}
+
 void Attachment::dropDatabase() {
     handle_.end(
         [&](Firebird::IAttachment* handle) { invoke(codec_, [&](auto* st) { handle->dropDatabase(st); }); });

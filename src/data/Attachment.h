@@ -28,6 +28,10 @@ public:
     void dropDatabase();
     // Asks the server whether the attachment still stands; raises when it does not.
     void ping();
+    // Asks the server to stop the request that runs on this attachment now: the call that
+    // waits for it then fails with the server's "operation was cancelled". Meant to be called
+    // from another thread while the attachment's own thread waits; never raises.
+    void cancelOperation() noexcept;
 
     Firebird::IAttachment* handle() const { return handle_.get(); }
     const TextCodec& codec() const { return codec_; }

@@ -2,6 +2,8 @@
 
 #include "FbClient.h"
 
+#include <ibase.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -44,6 +46,23 @@ qint64 BlobReadStream::read(char* data, qint64 maxSize) {
             atEnd_ = true;
     }
     return total;
+}
+
+qint64 BlobReadStream::totalLength() {
+    if (!blob_)
+        return 0;
+    const unsigned char items[] = {isc_info_blob_total_length};
+    unsigned char answer[32] = {};
+    invoke(transaction_.attachment().codec(),
+           [&](auto* st) { blob_->getInfo(st, sizeof items, items, sizeof answer, answer); });
+    // item, a two-byte length, then the value in that many bytes, least significant first
+    if (answer[0] != isc_info_blob_total_length)
+        throw DbError(QStringLiteral("Сървърът не съобщи дължината на полето"));
+    const unsigned size = answer[1] | (answer[2] << 8);
+    qint64 length = 0;
+    for (unsigned i = 0; i < size && i < 8 && 3 + i < sizeof answer; ++i)
+        length |= static_cast<qint64>(answer[3 + i]) << (8 * i);
+    return length;
 }
 
 BlobWriteStream::BlobWriteStream(Transaction& transaction, std::function<void(const BlobId&)> onFinished)

@@ -20,6 +20,8 @@ public:
 
     // Fills up to maxSize bytes; returns how many (0 at the end).
     qint64 read(char* data, qint64 maxSize);
+    // The blob's whole length in bytes, as the server gives it without reading it (0 for null).
+    qint64 totalLength();
     void close();
 
 private:

@@ -143,6 +143,7 @@ void Statement::setParameter(const QString& name, const ParamValue& value) {
 void Statement::execute(Transaction& transaction) {
     closeCursor();
     hasRow_ = false;
+    affectedRows_ = 0;
     Handle<Firebird::IMessageMetadata> inMeta;
     std::vector<char> input;
     invoke(codec(), [&](auto* st) {
@@ -221,6 +222,7 @@ void Statement::execute(Transaction& transaction) {
             handle_->execute(st, transaction.handle(), inMeta.get(), input.empty() ? nullptr : input.data(),
                              hasOutput ? outputMeta_.get() : nullptr, hasOutput ? row_.data() : nullptr);
             hasRow_ = hasOutput;
+            affectedRows_ = handle_->getAffectedRecords(st);
         }
     });
 }

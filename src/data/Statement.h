@@ -39,6 +39,8 @@ public:
     void closeCursor();
     bool cursorOpen() const { return static_cast<bool>(cursor_); }
     bool hasRow() const { return hasRow_; }
+    // Rows that the last execute() of an insert, update or delete changed.
+    quint64 affectedRows() const { return affectedRows_; }
 
     int columnCount() const { return static_cast<int>(columns_.size()); }
     const ColumnInfo& columnInfo(int index) const { return columns_[static_cast<size_t>(index)]; }
@@ -61,6 +63,7 @@ private:
     detail::Handle<Firebird::IResultSet> cursor_;
     bool isSelect_ = false;
     bool hasRow_ = false;
+    quint64 affectedRows_ = 0;
     QStringList positionalNames_;              // name of each "?" in order
     std::vector<ParamValue> positionalValues_; // value of each "?"
     std::vector<ColumnInfo> columns_;

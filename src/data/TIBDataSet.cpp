@@ -222,6 +222,7 @@ void TIBDataSet::Post() {
         return;
     if (!modify_)
         modify_ = std::make_unique<Statement>(transaction_.transaction(), modifySql_);
+    QStringList key; // "ID = IORDER", as the row was read
     for (const QString& name : modify_->parameterNames()) {
         const bool old = name.startsWith(QLatin1String("OLD_"));
         const QString field = old ? name.mid(4) : name;
@@ -229,8 +230,14 @@ void TIBDataSet::Post() {
         if (column < 0)
             throw DbError(QStringLiteral("Полето %1 не е намерено").arg(field));
         modify_->setParameter(name, ParamValue::raw(old ? value(current_, column) : FieldByName(field)));
+        if (old)
+            key.append(field + QStringLiteral(" = ") + value(current_, column).asString());
     }
     modify_->execute(transaction_.transaction());
+    if (modify_->affectedRows() == 0)
+        throw DbError(QStringLiteral("Промяната не е записана: записът (%1) е изтрит или ключът му е "
+                                     "променен от друга връзка, след като е бил прочетен")
+                          .arg(key.join(QStringLiteral(", "))));
     for (const auto& [column, content] : pending_) {
         if (content)
             rows_.replaceCell(current_, column, content->constData(), static_cast<int>(content->size()));

@@ -67,7 +67,9 @@ public:
 
     void Edit();
     // Writes the edited row through the modify statement: a parameter OLD_<field> gets the
-    // field's value as it was read, any other parameter the field's current value.
+    // field's value as it was read, any other parameter the field's current value. Raises
+    // DbError, the edit still pending, when the statement changed no row: the row was deleted
+    // or its key changed by another connection since it was read.
     void Post();
     void Cancel();
 

@@ -36,6 +36,13 @@ public:
     QByteArray databaseParameterBuffer() const;
     TextCodec codec() const;
 
+    // Stops the server's work for the statement running now (see Attachment); from another
+    // thread too, as long as this thread neither opens nor closes the connection meanwhile.
+    void CancelOperation() noexcept {
+        if (attachment_)
+            attachment_->cancelOperation();
+    }
+
     // The attachment; raises DbError when not connected.
     Attachment& attachment() const;
 

@@ -1,8 +1,18 @@
 #include "TIBSQL.h"
 
+#include "BlobStream.h"
 #include "DbError.h"
 
+#include <QLocale>
+
 namespace fb {
+
+namespace {
+
+// Text blobs are read whole in pieces of this size.
+constexpr qint64 kBlobPiece = 65535;
+
+} // namespace
 
 void TIBSQL::setSQL(const QString& text) {
     statement_.reset();
@@ -37,6 +47,22 @@ FieldValue TIBSQL::FieldByName(const QString& name) const {
     if (index < 0)
         throw DbError(QStringLiteral("Полето %1 не е намерено").arg(name));
     return statement_->column(index);
+}
+
+QString TIBSQL::FieldAsString(const QString& name) const {
+    const FieldValue value = FieldByName(name);
+    if (value.isNull() || !value.column()->isBlob())
+        return value.asString();
+    BlobReadStream stream(transaction_.transaction(), value.blobId(), false);
+    if (value.column()->subType != 1)
+        return QStringLiteral("(двоични данни, %1 байта)")
+            .arg(QLocale(QLocale::Bulgarian).toString(stream.totalLength()));
+    // The server hands a text blob over in the connection's character set.
+    QByteArray text;
+    QByteArray piece(kBlobPiece, Qt::Uninitialized);
+    for (qint64 got; (got = stream.read(piece.data(), kBlobPiece)) > 0;)
+        text.append(piece.constData(), got);
+    return statement_->codec().decode(text);
 }
 
 void TIBSQL::Close() {

@@ -48,6 +48,11 @@ public:
     // A column of the fetched row; reads as null (0, empty text) when there is no row.
     // Raises DbError for an unknown name.
     FieldValue FieldByName(const QString& name) const;
+    // A column of the fetched row read as text, whatever its type: a text blob's content
+    // (read from the server), a binary blob as a short description of it (never its bytes),
+    // any other type as FieldValue::asString(); empty for null or no row. Raises DbError for
+    // an unknown name, or when a blob cannot be read.
+    QString FieldAsString(const QString& name) const;
     // Closes an open cursor; harmless when nothing is open.
     void Close();
 

@@ -8,6 +8,9 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QtTest>
 
@@ -18,6 +21,9 @@ private slots:
     void lineBreaks_data();
     void lineBreaks();
     void serverErrorInARealBox();
+    void longTextScrollsInABoxThatFits();
+    void confirmationAnswersNoUnlessYesIsChosen_data();
+    void confirmationAnswersNoUnlessYesIsChosen();
 };
 
 void MessageTextTest::lineBreaks_data() {
@@ -70,6 +76,71 @@ void MessageTextTest::serverErrorInARealBox() {
 
     QCOMPARE(boxText, prefix + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
     QVERIFY(!boxText.contains(QStringLiteral("\n\n")));
+}
+
+void MessageTextTest::longTextScrollsInABoxThatFits() {
+    // Operation 3's corrections may run to thousands of lines.
+    QStringList lines;
+    for (int i = 1; i <= 2000; ++i)
+        lines.append(QStringLiteral("Ред %1: коригирана сума").arg(i));
+    const QString text = QStringLiteral("Корекции: ") + lines.join(QLatin1Char('\r'));
+    QRect box, screen, ok;
+    QString shown;
+    bool scrolls = false;
+    QTimer answer;
+    answer.setInterval(20);
+    connect(&answer, &QTimer::timeout, this, [&] {
+        auto* b = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!b || !b->isVisible())
+            return;
+        answer.stop();
+        box = b->frameGeometry();
+        screen = b->screen()->availableGeometry();
+        QAbstractButton* button = b->button(QMessageBox::Ok);
+        ok = QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+        shown = b->text();
+        const auto* area = b->findChild<QScrollArea*>();
+        scrolls = area && area->verticalScrollBar()->maximum() > 0;
+        button->click();
+    });
+    answer.start();
+    app::QtMessageBoxes().information(text);
+    QCOMPARE(shown, app::displayText(text));
+    QVERIFY(scrolls);
+    QVERIFY2(screen.contains(box), qPrintable(QStringLiteral("%1x%2").arg(box.width()).arg(box.height())));
+    QVERIFY(screen.contains(ok));
+}
+
+void MessageTextTest::confirmationAnswersNoUnlessYesIsChosen_data() {
+    QTest::addColumn<int>("key"); // 0: a click on Yes
+    QTest::addColumn<bool>("yes");
+    // Return, Return after the menu: the second one reaches the box and takes its default.
+    QTest::newRow("Return") << int(Qt::Key_Return) << false;
+    QTest::newRow("Enter") << int(Qt::Key_Enter) << false;
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << false;
+    QTest::newRow("Yes clicked") << 0 << true;
+}
+
+void MessageTextTest::confirmationAnswersNoUnlessYesIsChosen() {
+    QFETCH(int, key);
+    QFETCH(bool, yes);
+    QString defaultButton;
+    QTimer answer;
+    answer.setInterval(20);
+    connect(&answer, &QTimer::timeout, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        answer.stop();
+        defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+        if (key)
+            QTest::keyClick(box, Qt::Key(key));
+        else
+            box->button(QMessageBox::Yes)->click();
+    });
+    answer.start();
+    QCOMPARE(app::QtMessageBoxes().confirm(QStringLiteral("Потвърдете внимателно")), yes);
+    QCOMPARE(defaultButton, QStringLiteral("&Не"));
 }
 
 QTEST_MAIN(MessageTextTest)

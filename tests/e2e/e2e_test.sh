@@ -43,7 +43,7 @@ box con 120 op1-success || fail "op1-success: no message box within 120 s"
 # The keyboard skips disabled items: after operation 1, the first item down is 2.1.
 log "operation 2.1"
 run_operation 1 op21
-box con 15 op21-confirmation || fail "op21-confirmation: no message box within 15 s"
+box con 15 op21-confirmation alt+Cyrillic_de || fail "op21-confirmation: no message box within 15 s"
 wait_for 30 logged 'Преминаване към еврото: начало' || fail "2.1 did not start"
 shot op21-running
 box con 300 op21-success || fail "op21-success: no message box within 300 s"

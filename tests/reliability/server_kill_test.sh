@@ -49,7 +49,7 @@ log_has() { [[ $(log_lines "$1") != 0 ]]; }
 log "1. the server killed during operation 2.1"
 start_programs 1
 pick con1 2
-box con1 10 1-confirmation || fail "no confirmation for 2.1"
+box con1 10 1-confirmation alt+Cyrillic_de || fail "no confirmation for 2.1"
 # Still running: the procedure has begun, converted its first rows, and not finished.
 wait_for 60 log_has 'Преминаване към еврото: начало' || fail "2.1 did not start"
 converting() {
@@ -83,7 +83,7 @@ $before"
 log "   rolled back whole; 2.1 again from a newly started console"
 start_programs 2
 pick con2 2
-box con2 10 1-again-confirmation || fail "no confirmation for 2.1"
+box con2 10 1-again-confirmation alt+Cyrillic_de || fail "no confirmation for 2.1"
 box con2 120 1-again-success || fail "2.1 did not end"
 [[ $(amounts "$name") == "$expected" ]] || fail "2.1 after the restart converted wrongly:
 $(amounts "$name")

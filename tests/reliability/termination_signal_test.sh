@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
 # A termination request (SIGTERM, as at the end of a session; SIGINT, Ctrl+C in the terminal
-# that started it; SIGHUP) ends each program within seconds, with status 0 and its
-# connection detached. The client library catches SIGINT and SIGTERM for itself: left to
-# it, the program runs on with its connection dropped (the monitor's grid stays empty).
-# Usage: termination_signal_test.sh BUILD_DIR SOURCE_DIR. Runs a server of its own; the
-# programs run on Qt's offscreen platform.
+# that started it; SIGHUP) ends each program promptly at any moment, and what the server was
+# doing for it is committed whole or rolled back whole:
+#  1. idle, connected (the monitor between its ticks): within seconds, status 0, its
+#     connection detached;
+#  2. during the start-up attach to a server that does not answer (a listener on a loopback
+#     address of its own that accepts and never answers): within 2 s, status 128 + signal;
+#  3. while the monitor's tick waits for the server (a read that the server makes slow):
+#     within 2 s, the read cancelled on the server, status 0, the connection detached;
+#  4. while operation 2.1 runs in the console (its last table's first update made slow):
+#     within 2 s, the conversion rolled back whole on the server.
+# The client library catches SIGINT and SIGTERM for itself at its first attach: left to it,
+# the programs would run on (for minutes, during an attach that nobody answers).
+# Usage: termination_signal_test.sh BUILD_DIR SOURCE_DIR. Runs a server and a display of its own.
 set -euo pipefail
 [[ -z ${RELIABILITY_TRACE:-} ]] || set -x
 
@@ -32,13 +40,19 @@ ticked() {
     on a.MON\$ATTACHMENT_ID = s.MON\$ATTACHMENT_ID where a.MON\$REMOTE_PROCESS containing 'Vantrel'
     and s.MON\$SQL_TEXT containing 'order by LOG_ID desc';") != 0 ]]
 }
-# The program has taken the signals back from the client library, once connected: SIGHUP,
-# which the library leaves alone, is caught.
-catches_hup() {
-  local mask
-  mask=$(awk '/^SigCgt:/ {print $2}' "/proc/$(pid_of "$1")/status" 2>/dev/null) && (((16#$mask & 1) == 1))
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+number_of() { kill -l "$1"; }
+# signal_and_time NAME SIGNAL: sends SIGNAL; the milliseconds until NAME had ended (or 10000)
+signal_and_time() {
+  local t0
+  t0=$(now_ms)
+  kill -"$2" "$(pid_of "$1")"
+  wait_for 10 ended "$1" || true
+  echo $(($(now_ms) - t0))
 }
+program_of() { [[ $1 == Vantrel ]] && echo "$build/src/monitor/Vantrel" || echo "$build/src/console/Corvane"; }
 
+log "1. idle and connected"
 n=0
 for signal in TERM INT HUP; do
   for program in Vantrel Corvane; do
@@ -49,15 +63,135 @@ for signal in TERM INT HUP; do
       launch "p$n" "$demo" env FIREBIRD="$root" "$build/src/console/Corvane"
     fi
     wait_for 20 attached "$program" 1 || fail "$program did not connect"
-    wait_for 20 catches_hup "p$n" || fail "$program does not catch the termination signals"
     if [[ $program == Vantrel ]]; then
       wait_for 20 ticked || fail "the monitor did not tick"
     fi
-    kill -"$signal" "$(pid_of "p$n")"
-    wait_for 5 ended "p$n" || fail "$program did not end on SIG$signal"
+    ms=$(signal_and_time "p$n" "$signal")
+    ended "p$n" || fail "$program did not end on SIG$signal"
     [[ $(<"$work/p$n.rc") == 0 ]] || fail "$program ended on SIG$signal with status $(<"$work/p$n.rc")"
     [[ $(attachments "$program") == 0 ]] || fail "$program left its connection behind"
-    log "$program ended on SIG$signal"
+    log "   $program ended on SIG$signal after $ms ms"
   done
 done
+
+log "2. during the start-up attach to a server that does not answer"
+silent=127.0.0.77
+"$build/tests/reliability/silent_listener" "$silent" 120 >"$work/silent.out" 2>&1 &
+harness_pids+=($!)
+wait_for 5 test -s "$work/silent.out" || fail "the silent listener did not start"
+silent_port=$(head -n 1 "$work/silent.out")
+accepted_count() { grep -c accepted "$work/silent.out" || true; }
+accepted() { (($(accepted_count) >= $1)); }
+for signal in TERM INT HUP; do
+  for program in Vantrel Corvane; do
+    n=$((n + 1))
+    count=$(($(accepted_count) + 1))
+    launch "p$n" "$demo" "$(program_of "$program")" "$silent/$silent_port:/nowhere/Tarvel.FDB"
+    wait_for 10 accepted "$count" || fail "$program did not try to attach"
+    ms=$(signal_and_time "p$n" "$signal")
+    ended "p$n" || {
+      stacks_of "p$n"
+      ps -o pid,stat,etime,cmd -p "$(pid_of "p$n")" >&2 || true
+      grep Sig "/proc/$(pid_of "p$n")/status" >&2 || true
+      fail "$program did not end on SIG$signal during the attach"
+    }
+    ((ms <= 2000)) || fail "$program took $ms ms to end on SIG$signal during the attach"
+    [[ $(<"$work/p$n.rc") == $((128 + $(number_of "$signal"))) ]] ||
+      fail "$program ended on SIG$signal during the attach with status $(<"$work/p$n.rc")"
+    log "   $program ended on SIG$signal during the attach after $ms ms"
+  done
+done
+
+# setup WHAT SQL: runs SQL on the demo database; fails the test, saying WHAT, on an error
+setup() {
+  isqlq "$name" "$2" >"$work/setup.out" || true
+  ! grep -q -i -e error -e failed "$work/setup.out" || fail "$1 could not be set up: $(cat "$work/setup.out")"
+}
+
+# Slow work on the server, on demand: TEST_SLOW holds how long the next call of TEST_SPIN
+# spins (then it is back to 0); TEST_SPIN notes, committed at once, that it began.
+setup "the slow reads" "
+create table TEST_SLOW (DELAY_MS integer);
+create table TEST_SPINS (STARTED timestamp);
+insert into TEST_SLOW values (0);
+commit;
+set term ^ ;
+create procedure TEST_SPIN returns (X integer) as
+  declare D integer; declare T0 timestamp;
+begin
+  select DELAY_MS from TEST_SLOW into :D;
+  if (D > 0) then begin
+    in autonomous transaction do begin
+      update TEST_SLOW set DELAY_MS = 0;
+      insert into TEST_SPINS values (cast('NOW' as timestamp));
+    end
+    T0 = cast('NOW' as timestamp);
+    while (datediff(millisecond from T0 to cast('NOW' as timestamp)) < D) do X = 0;
+  end
+  X = 0;
+  suspend;
+end^
+set term ; ^
+commit;
+alter table EURO_LOG add SPIN computed by ((select X from TEST_SPIN));
+commit;"
+spins() { value "$name" "select count(*) from TEST_SPINS;"; }
+spun() { [[ $(spins) == "$1" ]]; }
+
+log "3. while the monitor's tick waits for the server"
+isqlq "$name" "insert into EURO_LOG (LOG_MSG) values ('един ред'); commit;" >/dev/null
+for signal in TERM INT HUP; do
+  n=$((n + 1))
+  launch "p$n" "$demo" "$build/src/monitor/Vantrel" "$name"
+  wait_for 20 ticked || fail "the monitor did not tick"
+  before=$(spins)
+  isqlq "$name" "update TEST_SLOW set DELAY_MS = 60000; commit;" >/dev/null
+  wait_for 10 spun $((before + 1)) || fail "the monitor's tick did not reach the slow read"
+  ms=$(signal_and_time "p$n" "$signal")
+  ended "p$n" || fail "the monitor did not end on SIG$signal while its tick waited"
+  ((ms <= 2000)) || fail "the monitor took $ms ms to end on SIG$signal while its tick waited"
+  [[ $(<"$work/p$n.rc") == 0 ]] || fail "the monitor ended on SIG$signal with status $(<"$work/p$n.rc")"
+  wait_for 5 attached Vantrel 0 || fail "the monitor left its connection behind"
+  log "   the monitor ended on SIG$signal while its tick waited, after $ms ms"
+done
+
+log "4. while operation 2.1 runs in the console"
+unset QT_QPA_PLATFORM
+start_display
+amounts_before=$(amounts "$name")
+setup "the slow update" "
+set term ^ ;
+create trigger TEST_SLOW_PAYMENT for CASH_PAYMENTS after update position 99 as
+  declare X integer;
+begin
+  select X from TEST_SPIN into :X;
+end^
+set term ; ^
+commit;"
+converted_before_payments() {
+  [[ $(value "$name" "select count(*) from EURO_LOG where LOG_MSG containing 'превалутирани';") != 0 ]]
+}
+n=$((n + 1))
+launch "p$n" "$demo" env FIREBIRD="$root" "$build/src/console/Corvane"
+main_window "p$n" 30 >/dev/null || fail "the console's window did not appear connected"
+before=$(spins)
+isqlq "$name" "update TEST_SLOW set DELAY_MS = 60000; commit;" >/dev/null
+pick "p$n" 2
+box "p$n" 10 4-confirmation alt+Cyrillic_de || fail "no confirmation for 2.1"
+wait_for 60 spun $((before + 1)) || fail "2.1 did not reach the payments"
+converted_before_payments || fail "2.1 had converted nothing before the payments: nothing to roll back"
+shot 4-converting
+ms=$(signal_and_time "p$n" TERM)
+ended "p$n" || fail "the console did not end on SIGTERM during 2.1"
+((ms <= 2000)) || fail "the console took $ms ms to end on SIGTERM during 2.1"
+# 0 when the cancelled conversion was rolled back before the second was out; 143 when the
+# rollback took longer and the server finished it after the program had gone.
+status=$(<"$work/p$n.rc")
+[[ $status == 0 || $status == 143 ]] || fail "the console ended on SIGTERM during 2.1 with status $status"
+wait_for 10 attached Corvane 0 || fail "the server kept the console's connection"
+[[ $(amounts "$name") == "$amounts_before" ]] || fail "the conversion was not rolled back whole:
+$(amounts "$name")
+before:
+$amounts_before"
+log "   the console ended on SIGTERM during 2.1 after $ms ms, status $status; nothing converted"
 log "PASS"

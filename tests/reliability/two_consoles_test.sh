@@ -65,11 +65,9 @@ pick conB 2
 confirmB=$(window conB '^Corvane$' 10) || fail "no confirmation in the second console"
 sleep 0.5 # drawn in full for the screenshot
 shot both-confirmations
-focus "$confirmA"
-xdotool key Return
+box conA 5 A-21-confirmation alt+Cyrillic_de || fail "the first console's confirmation did not close"
 started=$SECONDS
-focus "$confirmB"
-xdotool key Return
+box conB 5 B-21-confirmation alt+Cyrillic_de || fail "the second console's confirmation did not close"
 # The second fails at once on the first one's lock, long before the first has finished.
 box conB 15 B-lock-conflict || fail "the second console showed nothing"
 [[ $(lines 'Преминаване към еврото: край') == 0 ]] || fail "the first conversion ended before the second was refused: no conflict tried"
@@ -84,7 +82,7 @@ $expected"
 
 log "2.1 in the second console after the first"
 pick conB 2
-box conB 10 B-21-confirmation || fail "no confirmation in the second console"
+box conB 10 B-21-again-confirmation alt+Cyrillic_de || fail "no confirmation in the second console"
 box conB 30 B-21-refused || fail "the second console showed nothing"
 [[ $(lines 'Отказ: базата данни вече е в евро') == 1 ]] || fail "the database did not refuse a second conversion"
 [[ $(amounts "$name") == "$expected" ]] || fail "the refused conversion changed amounts"

@@ -133,8 +133,9 @@ launch() {
     cd "$dir" || exit 1
     "$@" >"$work/$name.log" 2>&1 &
     echo $! >"$work/$name.pid"
-    wait $!
-    echo $? >"$work/$name.rc"
+    status=0
+    wait $! || status=$? # a failure status too (the subshell inherits set -e)
+    echo "$status" >"$work/$name.rc"
   ) &
   wait_for 10 test -s "$work/$name.pid" || fail "$name did not start"
   harness_pids+=("$(<"$work/$name.pid")")
@@ -234,10 +235,11 @@ pick() {
   w=$(open_menu "$1") || exit 1
   xdotool mousemove --window "$w" 120 "${ys[$2]}" click 1
 }
-# box NAME SECONDS LABEL: waits for a message box of NAME, saves a screenshot, answers with
-# Return (the default button: Yes, OK) and waits until it is gone
+# box NAME SECONDS LABEL [KEY]: waits for a message box of NAME, saves a screenshot, answers
+# with KEY (default Return: the default button, OK or, in a confirmation, No; alt+Cyrillic_de
+# is "&Да") and waits until it is gone
 box() {
-  local id gone=0 i
+  local id gone=0 i key=${4:-Return}
   id=$(window "$1" '^Corvane$' "$2") || return 1
   sleep 0.5 # drawn in full for the screenshot
   shot "$3"
@@ -248,7 +250,7 @@ box() {
       gone=0
       if ((i % 8 == 1)); then
         focus "$id"
-        xdotool key Return
+        xdotool key "$key"
       fi
     else
       gone=$((gone + 1))
