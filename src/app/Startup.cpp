@@ -56,8 +56,8 @@ int runProgram(const ProgramInfo& info, ProgramParts& parts, int argc, char** ar
     termination::install();
     QApplication application(argc, argv);
     const termination::Hook quit(termination::Stage::Quit, [] {
-        QMetaObject::invokeMethod(
-            qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        const auto quit = [] { QCoreApplication::exit(0); };
+        QMetaObject::invokeMethod(qApp, quit, Qt::QueuedConnection);
     });
     applyProcessSettings(info.title);
 #ifdef Q_OS_UNIX

@@ -259,7 +259,7 @@ qint64 ExclusiveFile::size() const {
 }
 
 ExclusiveFile::Stamp ExclusiveFile::stamp() const {
-    struct stat st {};
+    struct stat st = {};
     if (::fstat(handle_, &st) != 0)
         fail(kCannotRead, path_, errno);
     return {st.st_size, static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
