@@ -7,6 +7,8 @@
 #   Debian 13  4.0     3.0     database ones  (same root, FB_VERSION=3.0)
 #   Debian 12  3.0     4.0     database ones  (the machine's build, the server in the root)
 #
+# "Database ones": the tests labelled db, less the long real-window scripts labelled
+# reliability (a server killed, two consoles, signals), which the two full legs run.
 #   scripts/test-matrix.sh [LEG...]   LEG: host, trixie, trixie-fb3, host-fb4 (default: all)
 #
 # The Debian 13 root is kept in /var/cache/corvane-roots (built with debootstrap when it is
@@ -59,7 +61,7 @@ in_root() {
 # The machine's own build and client library; the fixture's server runs in the root.
 host_client_root_server() {
   ensure_root || return 1
-  FB_SERVER_RELEASE=$other FB_VERSION=4.0 "$root/scripts/test.sh" -L db -LE package
+  FB_SERVER_RELEASE=$other FB_VERSION=4.0 "$root/scripts/test.sh" -L db -LE "package|reliability"
 }
 
 for leg in "${legs[@]}"; do
@@ -74,7 +76,7 @@ for leg in "${legs[@]}"; do
       ;;
     trixie-fb3)
       run_leg trixie-fb3 "Debian 13, client 4.0, server 3.0: db tests" \
-        in_root env BUILD_DIR="$root/build-$other" FB_VERSION=3.0 "$root/scripts/test.sh" -L db -LE package
+        in_root env BUILD_DIR="$root/build-$other" FB_VERSION=3.0 "$root/scripts/test.sh" -L db -LE "package|reliability"
       ;;
     host-fb4)
       run_leg host-fb4 "Debian 12, client 3.0, server 4.0 (Debian 13): db tests" host_client_root_server
