@@ -58,7 +58,7 @@ run_in_root() {
   local dir=$1
   shift
   local envs=(PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8
-    DEBIAN_FRONTEND=noninteractive)
+    DEBIAN_FRONTEND=noninteractive "CORVANE_RELEASE_ROOT=${dir##*/}")
   # Inside the checkout, the command starts where the caller is; elsewhere at its top.
   local v cwd=$project
   [[ $PWD == "$project" || $PWD == "$project"/* ]] && cwd=$PWD

@@ -6,7 +6,7 @@
 # roots can be made: the packages are built and checked from the machine itself.
 set -euo pipefail
 src=$1
-if [[ $(stat -c %d:%i /) != $(stat -c %d:%i /proc/1/root/. 2>/dev/null || stat -c %d:%i /) ]]; then
+if [[ -n ${CORVANE_RELEASE_ROOT:-} ]] || ! mountpoint -q /; then
   echo "package_test: skipped: this runs in a chroot; packages are built from the machine itself" >&2
   exit 77
 fi
