@@ -20,6 +20,9 @@ case $codename in
 esac
 
 want=${FB_VERSION:-$default_version}
+# With FB_SERVER_RELEASE the private server runs in that release's root (scripts/fb-server.sh):
+# this machine needs its own release's packages only.
+[[ -n ${FB_SERVER_RELEASE:-} ]] && want=$default_version
 case $want in
   all) servers=("${versions[@]}") ;;
   3.0 | 4.0)
