@@ -26,7 +26,7 @@ harness_on_exit() { rm -rf "$work"; }
 sql() {
   local conn=$1 rc=0
   shift
-  printf 'SET HEADING OFF;\n%s\n' "$*" | iconv -f UTF-8 -t WINDOWS-1251 >"$work/q.sql"
+  printf '%sSET HEADING OFF;\n%s\n' "$isql_preamble" "$*" | iconv -f UTF-8 -t WINDOWS-1251 >"$work/q.sql"
   isql-fb -q -b -ch WIN1251 -user SYSDBA -password plumdrake -i "$work/q.sql" "$conn" \
     >"$work/q.out" 2>&1 || rc=$?
   iconv -f WINDOWS-1251 -t UTF-8 "$work/q.out" |
@@ -41,7 +41,7 @@ sql() {
 sql_error() {
   local conn=$1
   shift
-  printf 'SET HEADING OFF;\n%s\n' "$*" | iconv -f UTF-8 -t WINDOWS-1251 >"$work/q.sql"
+  printf '%sSET HEADING OFF;\n%s\n' "$isql_preamble" "$*" | iconv -f UTF-8 -t WINDOWS-1251 >"$work/q.sql"
   if isql-fb -q -b -ch WIN1251 -user SYSDBA -password plumdrake -i "$work/q.sql" "$conn" \
     >"$work/q.out" 2>&1; then
     return 1
@@ -118,7 +118,7 @@ expect "second create replaces the database" "0" "$(sql "$conn" "select count(*)
 # them once through a UTF8 connection too.
 expect "FIRMA row over WIN1251" "4711|Нотариална кантора „Старата порта“|Пловдив" \
   "$(sql "$conn" "select id || '|' || name || '|' || grad from FIRMA;")"
-utf8_name=$(echo "SET HEADING OFF; select name from FIRMA;" |
+utf8_name=$(echo "${isql_preamble}SET HEADING OFF; select name from FIRMA;" |
   isql-fb -q -ch UTF8 -user SYSDBA -password plumdrake "$conn" | sed -e 's/^[[:space:]]*//' -e 's/[[:space:]]*$//' -e '/^$/d')
 expect "FIRMA name over UTF8" "Нотариална кантора „Старата порта“" "$utf8_name"
 expect "REPORTS rows" "BILLBEFORE EORDER INVOICE IORDER REGISTER TARIFFLIST" \
@@ -228,7 +228,7 @@ sql "$conn" "delete from EURO_LOG; commit;" >/dev/null
 
 # The switch in the background; another connection polls the log meanwhile,
 # as the log monitor does.
-printf 'select ARESULT from EURO_CONVERSION('"'EUR'"', 1);\ncommit;\n' >"$work/conv.sql"
+printf '%sselect ARESULT from EURO_CONVERSION('"'EUR'"', 1);\ncommit;\n' "$isql_preamble" >"$work/conv.sql"
 isql-fb -q -b -ch WIN1251 -user SYSDBA -password plumdrake -i "$work/conv.sql" "$conn" \
   >"$work/conv.out" 2>&1 &
 conv_pid=$!

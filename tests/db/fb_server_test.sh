@@ -97,14 +97,18 @@ FB_VERSION=2.5 "$fbs" start "$root_b" auto >/dev/null 2>&1
 expect "an unknown server version is a usage error" "2" "$?"
 
 # Without FB_VERSION a new root gets the newest server installed.
+# (Looked for where the servers run: in another release's root with FB_SERVER_RELEASE.)
+where_servers_run() {
+  if [[ -n ${FB_SERVER_RELEASE:-} ]]; then "$src/scripts/debian-root.sh" run "$FB_SERVER_RELEASE" "$@"; else "$@"; fi
+}
 newest=3.0
-[[ -x /usr/lib/firebird/4.0/bin/firebird ]] && newest=4.0
+where_servers_run test -x /usr/lib/firebird/4.0/bin/firebird && newest=4.0
 port=$(env -u FB_VERSION "$fbs" start "$work/c" auto 2>"$work/err")
 expect "a start without FB_VERSION succeeds" "0 $newest" "$? $(cat "$work/c/version" 2>/dev/null)"
 "$fbs" stop "$work/c" 2>/dev/null
 
 # Where both versions are installed, a root follows FB_VERSION from one start to the next.
-if [[ -x /usr/lib/firebird/3.0/bin/firebird && -x /usr/lib/firebird/4.0/bin/firebird ]]; then
+if where_servers_run test -x /usr/lib/firebird/3.0/bin/firebird -a -x /usr/lib/firebird/4.0/bin/firebird; then
   "$fbs" stop "$root_a" 2>/dev/null
   for v in 3.0 4.0; do
     port=$(FB_VERSION=$v "$fbs" start "$root_a" auto 2>/dev/null)

@@ -101,9 +101,26 @@ start_server() {
 }
 kill_server() { kill -KILL "$(<"$1/server.pid")"; }
 
+# A 3.0 isql cannot describe the types a 4.0 server adds (a sum of NUMERIC(18) is an INT128
+# there, CURRENT_TIMESTAMP has a zone): it asks such a server for their legacy forms first, as
+# an old client must. Empty for a 4.0 isql; the block does nothing on a 3.0 server.
+isql_preamble=""
+if isql-fb -z </dev/null 2>&1 | grep -q 'V3\.'; then
+  isql_preamble="set term ^;
+execute block as begin
+  if (rdb\$get_context('SYSTEM', 'ENGINE_VERSION') not starting with '3.') then begin
+    execute statement 'set bind of int128 to legacy';
+    execute statement 'set bind of decfloat to legacy';
+    execute statement 'set bind of time zone to legacy';
+  end
+end^
+set term ;^
+"
+fi
+
 # The scripts' texts are UTF-8, and so is this connection. (isql reads its input in the
 # locale's encoding: WIN1251 bytes on its standard input lose their Cyrillic letters.)
-isqlq() { isql-fb -q -ch UTF8 -user SYSDBA -password plumdrake "$1" <<<"$2" 2>&1; }
+isqlq() { isql-fb -q -ch UTF8 -user SYSDBA -password plumdrake "$1" <<<"$isql_preamble$2" 2>&1; }
 # value DB SQL: the first value of the first row
 value() { isqlq "$1" "set heading off; $2" | tr -d ' \r' | grep -v '^$' | head -n 1; }
 
