@@ -105,7 +105,7 @@ kill_server() { kill -KILL "$(<"$1/server.pid")"; }
 # there, CURRENT_TIMESTAMP has a zone): it asks such a server for their legacy forms first, as
 # an old client must. Empty for a 4.0 isql; the block does nothing on a 3.0 server.
 isql_preamble=""
-if isql-fb -z </dev/null 2>&1 | grep -q 'V3\.'; then
+if [[ $(isql-fb -z </dev/null 2>&1) == *V3.* ]]; then
   isql_preamble="set term ^;
 execute block as begin
   if (rdb\$get_context('SYSTEM', 'ENGINE_VERSION') not starting with '3.') then begin
