@@ -20,65 +20,23 @@ set -euo pipefail
 
 prog=$(basename "$0")
 project=$(cd "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/.." && pwd -P)
-roots=${CORVANE_ROOTS:-/var/cache/corvane-roots}
-mirror=${DEBIAN_MIRROR:-}
+ROOTS_SUDO_ENV=""
+source "$project/scripts/lib/debian-roots.sh"
 
-say() { echo "$prog: $*" >&2; }
-die() { say "$*"; exit 1; }
 usage() {
   sed -n '4,5p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 
-as_root() {
-  if ((EUID == 0)); then
-    "$@"
-  else
-    command -v sudo >/dev/null || die "needs root or sudo for: $*"
-    sudo --preserve-env=CORVANE_ROOTS,DEBIAN_MIRROR "$@"
-  fi
-}
-
-# The mirror the machine itself uses (both releases are served from it).
-pick_mirror() {
-  [[ -n $mirror ]] && return 0
-  local line
-  line=$(grep -hsE '^(URIs:|deb ) *' /etc/apt/sources.list /etc/apt/sources.list.d/* 2>/dev/null |
-    grep -v security | head -n 1 || true)
-  mirror=$(sed -E 's/^URIs: *//; s/^deb (\[[^]]*\] )?//; s/ .*//' <<<"$line")
-  [[ $mirror == http* ]] || mirror=http://deb.debian.org/debian
-}
-
 cmd_ensure() {
   local release=$1 dir=$roots/clean-$1
   [[ -f $dir/.root-complete ]] && return 0
-  pick_mirror
-  command -v debootstrap >/dev/null || {
-    say "installing debootstrap"
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq debootstrap >/dev/null ||
-      die "cannot install debootstrap"
-  }
-  say "building a pristine $release root in $dir from $mirror (a minute or two)"
-  as_root mkdir -p "$roots"
-  as_root rm -rf "$dir.tmp"
-  if ! as_root debootstrap --variant=minbase "$release" "$dir.tmp" "$mirror" \
-    >"$roots/clean-$release.debootstrap.log" 2>&1; then
-    tail -n 20 "$roots/clean-$release.debootstrap.log" >&2 || true
-    die "debootstrap of $release failed (log: $roots/clean-$release.debootstrap.log)"
-  fi
-  # Package installs in a run must never start services; apt keeps what it downloads.
-  as_root sh -euc '
-    dir=$1 mirror=$2 release=$3
-    printf "#!/bin/sh\nexit 101\n" >"$dir/usr/sbin/policy-rc.d"
-    chmod 0755 "$dir/usr/sbin/policy-rc.d"
-    echo "deb [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror $release main" \
-      >"$dir/etc/apt/sources.list"
-    rm -f "$dir/etc/apt/apt.conf.d/docker-clean"
-    rm -rf "$dir"/var/cache/apt/archives/*.deb
-    touch "$dir/.root-complete"
-  ' sh "$dir.tmp" "$mirror" "$release"
-  as_root rm -rf "$dir"
-  as_root mv "$dir.tmp" "$dir"
+  say "building a pristine $release root in $dir (a minute or two)"
+  debootstrap_root "$release" "$dir"
+  # apt keeps what a run downloads (in the cache folder bound there).
+  as_root sh -euc 'rm -f "$1/etc/apt/apt.conf.d/docker-clean"; rm -rf "$1"/var/cache/apt/archives/*.deb' \
+    sh "$dir.tmp"
+  finish_root "$dir"
 }
 
 cmd_run() {

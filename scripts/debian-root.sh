@@ -20,33 +20,12 @@ set -euo pipefail
 
 prog=$(basename "$0")
 project=$(cd "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/.." && pwd -P)
-roots=${CORVANE_ROOTS:-/var/cache/corvane-roots}
-mirror=${DEBIAN_MIRROR:-}
+ROOTS_SUDO_ENV=FB_VERSION,BUILD_DIR,SANITIZE_BUILD_DIR,CI,CORVANE_ROOT_ENV
+source "$project/scripts/lib/debian-roots.sh"
 
-say() { echo "$prog: $*" >&2; }
-die() { say "$*"; exit 1; }
 usage() {
   sed -n '5,10p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
   exit 2
-}
-
-as_root() {
-  if ((EUID == 0)); then
-    "$@"
-  else
-    command -v sudo >/dev/null || die "needs root or sudo for: $*"
-    sudo --preserve-env=FB_VERSION,BUILD_DIR,SANITIZE_BUILD_DIR,CI,CORVANE_ROOTS,CORVANE_ROOT_ENV,DEBIAN_MIRROR "$@"
-  fi
-}
-
-# The mirror the machine itself uses, so a root is built from where its packages come.
-pick_mirror() {
-  [[ -n $mirror ]] && return 0
-  local line
-  line=$(grep -hsE '^(URIs:|deb ) *' /etc/apt/sources.list /etc/apt/sources.list.d/* 2>/dev/null |
-    grep -v security | head -n 1 || true)
-  mirror=$(sed -E 's/^URIs: *//; s/^deb (\[[^]]*\] )?//; s/ .*//' <<<"$line")
-  [[ $mirror == http* ]] || mirror=http://deb.debian.org/debian
 }
 
 check_release() {
@@ -82,27 +61,9 @@ run_in_root() {
 cmd_ensure() {
   local release=$1 dir=$roots/$1
   if [[ ! -f $dir/.root-complete ]]; then
-    pick_mirror
-    command -v debootstrap >/dev/null || {
-      say "installing debootstrap"
-      as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq debootstrap >/dev/null ||
-        die "cannot install debootstrap"
-    }
-    say "building a $release root in $dir from $mirror (about two minutes)"
-    as_root rm -rf "$dir.tmp"
-    as_root mkdir -p "$roots"
-    if ! as_root debootstrap --variant=minbase --include=ca-certificates,sudo \
-      "$release" "$dir.tmp" "$mirror" >"$roots/$release.debootstrap.log" 2>&1; then
-      tail -n 20 "$roots/$release.debootstrap.log" >&2 || true
-      die "debootstrap of $release failed (log: $roots/$release.debootstrap.log)"
-    fi
-    # Package installs in the root must never start services.
-    as_root sh -c "printf '#!/bin/sh\nexit 101\n' >'$dir.tmp/usr/sbin/policy-rc.d' &&
-      chmod 0755 '$dir.tmp/usr/sbin/policy-rc.d' &&
-      echo 'deb [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror $release main' \
-        >'$dir.tmp/etc/apt/sources.list' && touch '$dir.tmp/.root-complete'"
-    as_root rm -rf "$dir"
-    as_root mv "$dir.tmp" "$dir"
+    say "building a $release root in $dir (about two minutes)"
+    debootstrap_root "$release" "$dir" --include=ca-certificates,sudo
+    finish_root "$dir"
   fi
   run_in_root "$dir" "$project/scripts/install-deps.sh" ||
     die "installing the project's packages in the $release root failed"

@@ -1,0 +1,62 @@
+# Shared by debian-root.sh and clean-root.sh: Debian roots of a release made with debootstrap
+# in $CORVANE_ROOTS (default /var/cache/corvane-roots). Sourced; the caller sets `prog` and
+# ROOTS_SUDO_ENV (the variables sudo keeps for a normal user, comma-separated).
+
+roots=${CORVANE_ROOTS:-/var/cache/corvane-roots}
+mirror=${DEBIAN_MIRROR:-}
+
+say() { echo "$prog: $*" >&2; }
+die() { say "$*"; exit 1; }
+
+as_root() {
+  if ((EUID == 0)); then
+    "$@"
+  else
+    command -v sudo >/dev/null || die "needs root or sudo for: $*"
+    sudo "--preserve-env=CORVANE_ROOTS,DEBIAN_MIRROR${ROOTS_SUDO_ENV:+,$ROOTS_SUDO_ENV}" "$@"
+  fi
+}
+
+# The mirror the machine itself uses: both releases are served from it.
+pick_mirror() {
+  [[ -n $mirror ]] && return 0
+  local line
+  line=$(grep -hsE '^(URIs:|deb ) *' /etc/apt/sources.list /etc/apt/sources.list.d/* 2>/dev/null |
+    grep -v security | head -n 1 || true)
+  mirror=$(sed -E 's/^URIs: *//; s/^deb (\[[^]]*\] )?//; s/ .*//' <<<"$line")
+  [[ $mirror == http* ]] || mirror=http://deb.debian.org/debian
+}
+
+# debootstrap_root RELEASE DIR [DEBOOTSTRAP ARG...]: a minimal root of RELEASE in DIR.tmp,
+# with package installs that never start services and the mirror as its one source; the
+# caller finishes it and moves it to DIR. The log is kept beside DIR.
+debootstrap_root() {
+  local release=$1 dir=$2
+  shift 2
+  pick_mirror
+  command -v debootstrap >/dev/null || {
+    say "installing debootstrap"
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq debootstrap >/dev/null ||
+      die "cannot install debootstrap"
+  }
+  as_root mkdir -p "${dir%/*}"
+  as_root rm -rf "$dir.tmp"
+  if ! as_root debootstrap --variant=minbase "$@" "$release" "$dir.tmp" "$mirror" >"$dir.debootstrap.log" 2>&1; then
+    tail -n 20 "$dir.debootstrap.log" >&2 || true
+    die "debootstrap of $release failed (log: $dir.debootstrap.log)"
+  fi
+  as_root sh -euc '
+    dir=$1 mirror=$2 release=$3
+    printf "#!/bin/sh\nexit 101\n" >"$dir/usr/sbin/policy-rc.d"
+    chmod 0755 "$dir/usr/sbin/policy-rc.d"
+    echo "deb [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror $release main" \
+      >"$dir/etc/apt/sources.list"
+  ' sh "$dir.tmp" "$mirror" "$release"
+}
+
+# finish_root DIR: marks DIR.tmp complete and puts it in DIR's place.
+finish_root() {
+  as_root touch "$1.tmp/.root-complete"
+  as_root rm -rf "$1"
+  as_root mv "$1.tmp" "$1"
+}
