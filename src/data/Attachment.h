@@ -41,6 +41,8 @@ public:
     int serverMajorVersion() const { return serverMajorVersion_; }
     // How the server describes the types of Firebird 4 to the loaded client library.
     detail::NewTypes newTypes() const { return newTypes_; }
+    // For NewTypes::Legacy: which described columns are really of the new types.
+    detail::LegacyTypeResolver& legacyTypes() { return legacyTypes_; }
 
 private:
     void readDialect();
@@ -50,6 +52,7 @@ private:
     unsigned dialect_ = 3;
     int serverMajorVersion_ = 0;
     detail::NewTypes newTypes_ = detail::NewTypes::None;
+    detail::LegacyTypeResolver legacyTypes_;
 };
 
 } // namespace fb

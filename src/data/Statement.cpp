@@ -74,8 +74,8 @@ void Statement::describeOutput(Transaction& transaction, const QByteArray& text)
             serverScales[i] = described->getScale(st, i);
         }
         if (attachment_.newTypes() == NewTypes::Legacy)
-            resolveLegacyTypes(attachment_.handle(), transaction.handle(), text, attachment_.dialect(),
-                               codec(), serverTypes);
+            attachment_.legacyTypes().resolve(attachment_.handle(), transaction.handle(), text,
+                                              attachment_.dialect(), codec(), serverTypes);
         // What the layer does not read in its own form, the server sends as text: it converts
         // from the stored value, whatever the session's binding described.
         bool coerce = false;

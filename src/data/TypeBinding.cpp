@@ -138,4 +138,20 @@ void resolveLegacyTypes(Firebird::IAttachment* attachment, Firebird::ITransactio
     }
 }
 
+void LegacyTypeResolver::resolve(Firebird::IAttachment* attachment, Firebird::ITransaction* transaction,
+                                 const QByteArray& sql, unsigned dialect, const TextCodec& codec,
+                                 std::vector<unsigned>& types) {
+    const auto known = resolutions_.find(sql);
+    if (known != resolutions_.end() && known->second.described == types) {
+        types = known->second.resolved;
+        return;
+    }
+    Resolution resolution{types, {}};
+    resolveLegacyTypes(attachment, transaction, sql, dialect, codec, types);
+    resolution.resolved = types;
+    if (resolutions_.size() >= kMaxTexts && known == resolutions_.end())
+        resolutions_.clear();
+    resolutions_[sql] = std::move(resolution);
+}
+
 } // namespace fb::detail

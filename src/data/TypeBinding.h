@@ -17,6 +17,7 @@
 
 #include <QByteArray>
 
+#include <map>
 #include <vector>
 
 namespace fb::detail {
@@ -43,5 +44,25 @@ NewTypes setUpTypeBinding(Firebird::IAttachment* attachment, int serverMajorVers
 void resolveLegacyTypes(Firebird::IAttachment* attachment, Firebird::ITransaction* transaction,
                         const QByteArray& sql, unsigned dialect, const TextCodec& codec,
                         std::vector<unsigned>& types);
+
+// resolveLegacyTypes() with a memory of the statement texts it has resolved: a text prepared
+// again (the monitor's refresh, every two seconds all day) costs no round trip after the first.
+// An entry is used only while the text is described as it was then; a column that changes
+// between a new type and its older kin without changing the older description (an ALTER of
+// the column while the attachment lasts) is not seen until the next attachment.
+class LegacyTypeResolver {
+public:
+    void resolve(Firebird::IAttachment* attachment, Firebird::ITransaction* transaction,
+                 const QByteArray& sql, unsigned dialect, const TextCodec& codec,
+                 std::vector<unsigned>& types);
+
+private:
+    struct Resolution {
+        std::vector<unsigned> described;
+        std::vector<unsigned> resolved;
+    };
+    static constexpr size_t kMaxTexts = 64; // the programs prepare a handful of texts
+    std::map<QByteArray, Resolution> resolutions_;
+};
 
 } // namespace fb::detail
