@@ -295,31 +295,26 @@ Int128 FieldValue::asInt128() const {
     return isNull() ? Int128() : asDecimal().rounded();
 }
 
-DecFloat FieldValue::asDecFloat() const {
+template <typename T> T FieldValue::parsedServerText(ColumnKind kind, const QString& what) const {
     if (isNull())
         return {};
-    if (column_->kind() == ColumnKind::DecFloat)
-        if (const auto v = DecFloat::fromString(serverText()))
+    if (column_->kind() == kind)
+        if (const auto v = T::fromString(serverText()))
             return *v;
-    refuse(QStringLiteral("десетично число с плаваща запетая"));
+    refuse(what);
+}
+
+DecFloat FieldValue::asDecFloat() const {
+    return parsedServerText<DecFloat>(ColumnKind::DecFloat,
+                                      QStringLiteral("десетично число с плаваща запетая"));
 }
 
 TimestampTz FieldValue::asTimestampTz() const {
-    if (isNull())
-        return {};
-    if (column_->kind() == ColumnKind::TimestampTz)
-        if (const auto v = TimestampTz::fromString(serverText()))
-            return *v;
-    refuse(QStringLiteral("дата и час с часова зона"));
+    return parsedServerText<TimestampTz>(ColumnKind::TimestampTz, QStringLiteral("дата и час с часова зона"));
 }
 
 TimeTz FieldValue::asTimeTz() const {
-    if (isNull())
-        return {};
-    if (column_->kind() == ColumnKind::TimeTz)
-        if (const auto v = TimeTz::fromString(serverText()))
-            return *v;
-    refuse(QStringLiteral("час с часова зона"));
+    return parsedServerText<TimeTz>(ColumnKind::TimeTz, QStringLiteral("час с часова зона"));
 }
 
 } // namespace fb

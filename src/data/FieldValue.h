@@ -69,6 +69,9 @@ private:
     // The text in which the server sent a value of a type that is not text.
     QString serverText() const;
     [[noreturn]] void refuse(const QString& what) const;
+    // A value of type T (fromString() of the server's text) from a column of `kind`; null
+    // reads as T's default, any other column or text is refused as `what`.
+    template <typename T> T parsedServerText(ColumnKind kind, const QString& what) const;
 
     const ColumnInfo* column_ = nullptr;
     const char* data_ = nullptr;
