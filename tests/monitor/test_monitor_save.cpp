@@ -91,34 +91,45 @@ void MonitorSaveTest::savesEveryRowInTheGridsOrder() {
     QVERIFY(m.boxes.boxes.isEmpty());
 }
 
+enum class SaveFault { FolderMissing, WriteRefused, FolderInPlace };
+Q_DECLARE_METATYPE(SaveFault)
+
 void MonitorSaveTest::failureLeavesNothingBehind_data() {
-    QTest::addColumn<bool>("folderMissing");
+    QTest::addColumn<SaveFault>("fault");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("no such folder") << true << QStringLiteral("няма такъв файл или папка");
+    QTest::newRow("no such folder") << SaveFault::FolderMissing
+                                    << QStringLiteral("няма такъв файл или папка");
     // The disk refuses the rest part-way (a file-size limit stands in for a full disk); the
     // file already there, which the operator agreed to replace, stays as it was.
-    QTest::newRow("write refused part-way") << false << QStringLiteral("файлът е по-голям от позволеното");
+    QTest::newRow("write refused part-way")
+        << SaveFault::WriteRefused << QStringLiteral("файлът е по-голям от позволеното");
+    // The name chosen is a folder's: it stays a folder, with what it held.
+    QTest::newRow("a folder in the file's place")
+        << SaveFault::FolderInPlace << QStringLiteral("това е папка, а не файл");
 }
 
 void MonitorSaveTest::failureLeavesNothingBehind() {
-    QFETCH(bool, folderMissing);
+    QFETCH(SaveFault, fault);
     QFETCH(QString, reason);
     TestDatabase db(QStringLiteral("monitor_save_fails"));
     writeLog(db);
     Monitor m(db.connectionName());
     QTemporaryDir folder;
-    const QString target = folderMissing ? folder.filePath(QStringLiteral("няма/дневник.txt"))
-                                         : folder.filePath(QStringLiteral("дневник.txt"));
-    if (!folderMissing) {
+    const QString target = fault == SaveFault::FolderMissing
+                               ? folder.filePath(QStringLiteral("няма/дневник.txt"))
+                               : folder.filePath(QStringLiteral("дневник.txt"));
+    if (fault == SaveFault::WriteRefused) {
         QFile old(target);
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("old");
+    } else if (fault == SaveFault::FolderInPlace) {
+        QVERIFY(QDir().mkpath(target + QStringLiteral("/вътре")));
     }
     m.grid().setSavePathQuestion([&](const QString&) { return target; });
 
     rlimit saved{};
     getrlimit(RLIMIT_FSIZE, &saved);
-    if (!folderMissing) {
+    if (fault == SaveFault::WriteRefused) {
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit small = saved;
         small.rlim_cur = 64;
@@ -134,9 +145,13 @@ void MonitorSaveTest::failureLeavesNothingBehind() {
     QVERIFY2(text.contains(reason), qPrintable(text));
     const QStringList left =
         QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    QCOMPARE(left, folderMissing ? QStringList() : QStringList{QStringLiteral("дневник.txt")});
-    if (!folderMissing)
+    QCOMPARE(left,
+             fault == SaveFault::FolderMissing ? QStringList() : QStringList{QStringLiteral("дневник.txt")});
+    if (fault == SaveFault::WriteRefused)
         QCOMPARE(readAll(target), QByteArray("old"));
+    if (fault == SaveFault::FolderInPlace)
+        QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("вътре")});
 }
 
 QTEST_MAIN(MonitorSaveTest)
