@@ -7,11 +7,11 @@
 // Prints the median time of each, their ratio, and how far the process's peak resident
 // memory rose during one LoadReport for the full size and for a tenth of it.
 
-#include "BlobStream.h"
-#include "DataModule.h"
-#include "ParameterBuffers.h"
-#include "ReportLoader.h"
-#include "Statement.h"
+#include "console/core/ReportLoader.h"
+#include "data/DataModule.h"
+#include "data/client/BlobStream.h"
+#include "data/client/ParameterBuffers.h"
+#include "data/client/Statement.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -8,13 +8,13 @@
 //
 //   bench_monitor_tick [SIZES...]     e.g. bench_monitor_tick 1000 10000 100000
 
-#include "DataModule.h"
-#include "MainWindow.h"
-#include "MonitorParts.h"
-#include "Startup.h"
 #include "TestDb.h"
+#include "app/MainWindow.h"
+#include "app/Startup.h"
+#include "data/DataModule.h"
+#include "monitor/MonitorParts.h"
 
-#include "Statement.h"
+#include "data/client/Statement.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "LookAndFeel.h"
 
-#include "FieldValue.h"
+#include "data/client/FieldValue.h"
 
 #include <QApplication>
 #include <QColor>

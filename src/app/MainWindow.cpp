@@ -1,7 +1,7 @@
 #include "MainWindow.h"
 
-#include "ElidedLabel.h"
-#include "Frame.h"
+#include "app/ElidedLabel.h"
+#include "app/core/Frame.h"
 
 #include <QApplication>
 #include <QDir>

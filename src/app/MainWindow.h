@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DataModule.h"
-#include "MessageBoxes.h"
-#include "ScreenCentring.h"
+#include "app/ScreenCentring.h"
+#include "app/core/MessageBoxes.h"
+#include "data/DataModule.h"
 
 #include <QLabel>
 #include <QMainWindow>

@@ -1,7 +1,7 @@
 #include "QtMessageBoxes.h"
 
-#include "ScreenCentring.h"
-#include "Termination.h"
+#include "app/ScreenCentring.h"
+#include "app/core/Termination.h"
 
 #include <QApplication>
 #include <QGridLayout>

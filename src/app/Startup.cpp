@@ -1,8 +1,8 @@
 #include "Startup.h"
 
-#include "LookAndFeel.h"
-#include "QtMessageBoxes.h"
-#include "Termination.h"
+#include "app/LookAndFeel.h"
+#include "app/QtMessageBoxes.h"
+#include "app/core/Termination.h"
 
 #include <QApplication>
 #include <QIcon>

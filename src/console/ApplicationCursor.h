@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CursorControl.h"
+#include "console/core/CursorControl.h"
 
 namespace console {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ApplicationCursor.h"
-#include "OperationRunner.h"
-#include "Startup.h"
-#include "Stopwatch.h"
+#include "app/Startup.h"
+#include "console/ApplicationCursor.h"
+#include "console/core/OperationRunner.h"
+#include "console/core/Stopwatch.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,4 +1,4 @@
-#include "ConsoleParts.h"
+#include "console/ConsoleParts.h"
 
 int main(int argc, char** argv) {
     console::ConsoleParts parts;

@@ -1,8 +1,8 @@
 #include "DataModule.h"
 
-#include "ClientLibrary.h"
-#include "ParameterBuffers.h"
-#include "WholeTableRead.h"
+#include "data/client/LoadClientLibrary.h"
+#include "data/client/ParameterBuffers.h"
+#include "data/components/WholeTableRead.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -39,7 +39,7 @@ TDM::TDM(ProgramKind kind, MainWindowLink& window, ConnectionSettings settings)
       DIBEuroLog(&IBEuroLog), kind_(kind), window_(window), settings_(std::move(settings)) {
     // The client library is loaded while the module is set up, before any connection attempt;
     // without it the module cannot be created.
-    detail::ClientLibrary::get();
+    loadClientLibrary();
     IBD.Params = {QStringLiteral("user_name=") + settings_.userName,
                   QStringLiteral("password=") + settings_.password,
                   QStringLiteral("lc_ctype=") + settings_.charset};

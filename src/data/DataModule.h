@@ -1,6 +1,6 @@
 #pragma once
 
-#include "IBComponents.h"
+#include "data/components/IBComponents.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "GridColumn.h"
-#include "IBComponents.h"
-#include "LogGridBar.h"
-#include "LogGridFooter.h"
-#include "LogTableModel.h"
-#include "LogTableView.h"
-#include "ReadPulse.h"
+#include "data/components/IBComponents.h"
+#include "monitor/GridColumn.h"
+#include "monitor/LogGridBar.h"
+#include "monitor/LogGridFooter.h"
+#include "monitor/LogTableView.h"
+#include "monitor/core/LogTableModel.h"
+#include "monitor/core/ReadPulse.h"
 
 #include <QAction>
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ElidedLabel.h"
+#include "app/ElidedLabel.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,9 +1,9 @@
 // The log grid's Save: the whole log into a text file, for support after the run.
 
-#include "LogGrid.h"
+#include "monitor/LogGrid.h"
 
-#include "ConsoleError.h"
-#include "WholeFile.h"
+#include "console/core/ConsoleError.h"
+#include "monitor/core/WholeFile.h"
 
 #include <QDateTime>
 #include <QDir>

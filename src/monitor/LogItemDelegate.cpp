@@ -1,6 +1,6 @@
 #include "LogItemDelegate.h"
 
-#include "LogTableModel.h"
+#include "monitor/core/LogTableModel.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "LogTableView.h"
 
-#include "LogHeaderView.h"
-#include "LogItemDelegate.h"
+#include "monitor/LogHeaderView.h"
+#include "monitor/LogItemDelegate.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

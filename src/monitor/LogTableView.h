@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LogTableModel.h"
+#include "monitor/core/LogTableModel.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,6 +1,6 @@
 #include "MonitorParts.h"
 
-#include "WholeTableRead.h"
+#include "data/components/WholeTableRead.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

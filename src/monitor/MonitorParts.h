@@ -1,7 +1,7 @@
 #pragma once
 
-#include "LogGrid.h"
-#include "Startup.h"
+#include "app/Startup.h"
+#include "monitor/LogGrid.h"
 
 #include <QTimer>
 

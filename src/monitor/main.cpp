@@ -1,4 +1,4 @@
-#include "MonitorParts.h"
+#include "monitor/MonitorParts.h"
 
 int main(int argc, char** argv) {
     monitor::MonitorParts parts;

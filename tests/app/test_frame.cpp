@@ -1,12 +1,12 @@
 // The shared main-window frame and start-up sequence, in offscreen windows.
 
-#include "ConsoleParts.h"
-#include "Frame.h"
-#include "MainWindow.h"
-#include "MonitorParts.h"
 #include "RecordingBoxes.h"
-#include "Startup.h"
 #include "TestDb.h"
+#include "app/MainWindow.h"
+#include "app/Startup.h"
+#include "app/core/Frame.h"
+#include "console/ConsoleParts.h"
+#include "monitor/MonitorParts.h"
 
 #include <QFile>
 #include <QMenuBar>

@@ -1,10 +1,10 @@
 // How a message's line breaks reach the operator: the programs' own texts break lines with
 // a lone CR, the client library's error texts with CR LF; either is one line break on screen.
 
-#include "DbError.h"
-#include "QtMessageBoxes.h"
-#include "Startup.h"
 #include "TestDb.h"
+#include "app/QtMessageBoxes.h"
+#include "app/Startup.h"
+#include "data/client/DbError.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>

@@ -4,12 +4,12 @@
 // and for the plain message box. The frame is read from the X server and the window manager
 // (xwininfo, _NET_FRAME_EXTENTS), not from Qt.
 
-#include "ConsoleParts.h"
-#include "MainWindow.h"
-#include "MonitorParts.h"
-#include "QtMessageBoxes.h"
 #include "RecordingBoxes.h"
-#include "Startup.h"
+#include "app/MainWindow.h"
+#include "app/QtMessageBoxes.h"
+#include "app/Startup.h"
+#include "console/ConsoleParts.h"
+#include "monitor/MonitorParts.h"
 
 #include <QAbstractButton>
 #include <QElapsedTimer>

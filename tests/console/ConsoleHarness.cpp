@@ -1,6 +1,6 @@
 #include "ConsoleHarness.h"
 
-#include "Startup.h"
+#include "app/Startup.h"
 
 #include <QApplication>
 #include <QDir>

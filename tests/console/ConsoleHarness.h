@@ -3,10 +3,10 @@
 // The console as the program builds it (window, menus, data module), with boxes, cursor and
 // stopwatch that record, for the tests that drive it through its menu.
 
-#include "ApplicationCursor.h"
-#include "ConsoleParts.h"
 #include "ConsoleTestSupport.h"
-#include "MainWindow.h"
+#include "app/MainWindow.h"
+#include "console/ApplicationCursor.h"
+#include "console/ConsoleParts.h"
 
 #include <QAction>
 #include <QStringList>

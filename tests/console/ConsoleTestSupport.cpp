@@ -1,9 +1,9 @@
 #include "ConsoleTestSupport.h"
 
-#include "Attachment.h"
-#include "BlobStream.h"
-#include "DbError.h"
-#include "Statement.h"
+#include "data/client/Attachment.h"
+#include "data/client/BlobStream.h"
+#include "data/client/DbError.h"
+#include "data/client/Statement.h"
 
 #include <QFile>
 #include <QtTest>

@@ -3,10 +3,10 @@
 // What the console's tests share: a test database whose changeover procedures do what a
 // control table tells them, file helpers, and a stopwatch that gives a fixed time.
 
-#include "DataModule.h"
 #include "RecordingBoxes.h"
-#include "Stopwatch.h"
 #include "TestDb.h"
+#include "console/core/Stopwatch.h"
+#include "data/DataModule.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -2,8 +2,8 @@
 // console with its server gone: which templates are replaced, the messages, and N1's state.
 
 #include "ConsoleHarness.h"
-#include "SystemReason.h"
 #include "TestDb.h"
+#include "app/core/SystemReason.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "ElapsedTime.h"
+#include "console/core/ElapsedTime.h"
 
 #include <QtTest>
 

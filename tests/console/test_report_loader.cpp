@@ -1,13 +1,13 @@
 // Replacing one stored report template: LoadReport and EnsureDirectory against the test
 // server, with the files in a scratch folder.
 
-#include "ConsoleError.h"
 #include "ConsoleTestSupport.h"
-#include "DataModule.h"
-#include "DbError.h"
-#include "ReportLoader.h"
-#include "SystemReason.h"
 #include "TestDb.h"
+#include "app/core/SystemReason.h"
+#include "console/core/ConsoleError.h"
+#include "console/core/ReportLoader.h"
+#include "data/DataModule.h"
+#include "data/client/DbError.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,11 +4,11 @@
 // removed; a backup is on the disk before the new template is committed. Against the test
 // server, with the system's reasons in Bulgarian.
 
-#include "ConsoleError.h"
 #include "ConsoleTestSupport.h"
-#include "ReportLoader.h"
-#include "SystemReason.h"
 #include "TestDb.h"
+#include "app/core/SystemReason.h"
+#include "console/core/ConsoleError.h"
+#include "console/core/ReportLoader.h"
 
 #include <QDir>
 #include <QFile>

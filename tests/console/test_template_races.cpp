@@ -3,10 +3,10 @@
 // states (the replacement fails, naming the file); a row deleted or renamed between the
 // locate and the post is a failed post, shown and undone. Against the test server.
 
-#include "ConsoleError.h"
 #include "ConsoleTestSupport.h"
-#include "ReportLoader.h"
 #include "TestDb.h"
+#include "console/core/ConsoleError.h"
+#include "console/core/ReportLoader.h"
 
 #include <QDir>
 #include <QFile>

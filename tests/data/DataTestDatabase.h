@@ -2,9 +2,9 @@
 
 // Shared by the data layer's tests: their database and a second program's connection.
 
-#include "DataModule.h"
-#include "Statement.h"
 #include "TestDb.h"
+#include "data/DataModule.h"
+#include "data/client/Statement.h"
 
 #include <memory>
 

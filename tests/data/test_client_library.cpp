@@ -2,15 +2,15 @@
 // start-up block do when it cannot be loaded. This process never loads it (the library is
 // loaded once per process), so it names a missing file before anything else runs.
 
-#include "ClientLibrary.h"
-#include "ConsoleParts.h"
-#include "DataModule.h"
-#include "DbError.h"
-#include "MainWindow.h"
-#include "MonitorParts.h"
-#include "QtMessageBoxes.h"
-#include "Startup.h"
 #include "TestDb.h"
+#include "app/MainWindow.h"
+#include "app/QtMessageBoxes.h"
+#include "app/Startup.h"
+#include "console/ConsoleParts.h"
+#include "data/DataModule.h"
+#include "data/client/ClientLibrary.h"
+#include "data/client/DbError.h"
+#include "monitor/MonitorParts.h"
 
 #include <QMenu>
 #include <QtTest>

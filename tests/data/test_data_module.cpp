@@ -1,11 +1,11 @@
 // The data module (connection, after-connect step, set-up, end) and its datasets against the real test
 // server.
 
-#include "DataModule.h"
 #include "DataTestDatabase.h"
-#include "DbError.h"
-#include "Statement.h"
 #include "TestDb.h"
+#include "data/DataModule.h"
+#include "data/client/DbError.h"
+#include "data/client/Statement.h"
 
 #include <QtTest>
 

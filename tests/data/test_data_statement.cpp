@@ -1,10 +1,10 @@
 // Statements, parameters, texts, blobs and typed values against the real test server.
 
-#include "DataModule.h"
 #include "DataTestDatabase.h"
-#include "DbError.h"
-#include "Statement.h"
 #include "TestDb.h"
+#include "data/DataModule.h"
+#include "data/client/DbError.h"
+#include "data/client/Statement.h"
 
 #include <QRandomGenerator>
 #include <QtTest>

@@ -1,11 +1,11 @@
 // Parameter buffers and the default transaction's behaviour against the real test server.
 
-#include "DataModule.h"
 #include "DataTestDatabase.h"
-#include "DbError.h"
-#include "ParameterBuffers.h"
-#include "Statement.h"
 #include "TestDb.h"
+#include "data/DataModule.h"
+#include "data/client/DbError.h"
+#include "data/client/ParameterBuffers.h"
+#include "data/client/Statement.h"
 
 #include <QtTest>
 

@@ -3,8 +3,8 @@
 // On a server before 4.0 these types do not exist, and the tests say so and skip.
 
 #include "DataTestDatabase.h"
-#include "DbError.h"
-#include "WholeTableRead.h"
+#include "data/client/DbError.h"
+#include "data/components/WholeTableRead.h"
 
 #include <QtTest>
 

@@ -1,9 +1,9 @@
 // The value types of the wide and zoned columns, on their own: the edges that the server's
 // values (test_data_types) cannot reach or must not be trusted to reach.
 
-#include "DecFloat.h"
-#include "Int128.h"
-#include "ZonedTime.h"
+#include "data/client/DecFloat.h"
+#include "data/client/Int128.h"
+#include "data/client/ZonedTime.h"
 
 #include <QtTest>
 

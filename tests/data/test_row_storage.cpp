@@ -1,6 +1,6 @@
 // The dataset's row storage: a row is stored whole or not at all.
 
-#include "RowStorage.h"
+#include "data/components/RowStorage.h"
 
 #include <QtTest>
 

@@ -2,7 +2,7 @@
 
 // Log rows built in memory, for the model's cases that need no server.
 
-#include "LogRows.h"
+#include "monitor/core/LogRows.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "MonitorHarness.h"
 
-#include "Statement.h"
 #include "TestDb.h"
+#include "data/client/Statement.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>

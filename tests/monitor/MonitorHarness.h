@@ -3,10 +3,10 @@
 // The monitor as the program builds it (frame, grid, timer, data module), for tests and
 // benchmarks, plus what they need of a Firebird server of their own.
 
-#include "MainWindow.h"
-#include "MonitorParts.h"
 #include "RecordingBoxes.h"
 #include "TestDb.h"
+#include "app/MainWindow.h"
+#include "monitor/MonitorParts.h"
 
 #include <QString>
 #include <QStringList>

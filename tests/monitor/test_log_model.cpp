@@ -1,8 +1,8 @@
 // The log grid's model over rows built in memory: its own sort, filter and the orders it
 // recognises without sorting, the current record and finding rows by their key.
 
-#include "LogTableModel.h"
 #include "MemoryRows.h"
+#include "monitor/core/LogTableModel.h"
 
 #include <QtTest>
 

@@ -2,9 +2,9 @@
 // them with their characters exact, at start-up and during a run.
 
 #include "MonitorHarness.h"
-#include "Startup.h"
 #include "TestDb.h"
-#include "WholeTableRead.h"
+#include "app/Startup.h"
+#include "data/components/WholeTableRead.h"
 
 #include <QtTest>
 

@@ -1,10 +1,10 @@
 // The monitor's log grid and refresh tick against the test server.
 
 #include "MonitorHarness.h"
-#include "Startup.h"
 #include "TestDb.h"
+#include "app/Startup.h"
 
-#include "ElidedLabel.h"
+#include "app/ElidedLabel.h"
 
 #include <QHeaderView>
 #include <QHelpEvent>

@@ -2,8 +2,8 @@
 // row, the selection and copying what was selected.
 
 #include "MonitorHarness.h"
-#include "Startup.h"
 #include "TestDb.h"
+#include "app/Startup.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -2,8 +2,8 @@
 // columns, as UTF-8; written whole or not at all.
 
 #include "MonitorHarness.h"
-#include "Startup.h"
 #include "TestDb.h"
+#include "app/Startup.h"
 
 #include <QDir>
 #include <QHeaderView>

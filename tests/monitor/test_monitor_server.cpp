@@ -2,8 +2,8 @@
 // server of its own, never the shared test server.
 
 #include "MonitorHarness.h"
-#include "Startup.h"
 #include "TestDb.h"
+#include "app/Startup.h"
 
 #include <QDir>
 #include <QHeaderView>

@@ -2,7 +2,7 @@
 // client library: "blob_digest DATABASE ID" -> "<bytes> <md5>" ("null" for a NULL blob).
 // The reliability scripts compare it with a template file or a backup after a server crash.
 
-#include "IBComponents.h"
+#include "data/components/IBComponents.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

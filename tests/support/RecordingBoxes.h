@@ -3,7 +3,7 @@
 // Message boxes for tests: every box is recorded with its kind and exact text instead of
 // being shown, and nothing ever waits for an answer.
 
-#include "MessageBoxes.h"
+#include "app/core/MessageBoxes.h"
 
 #include <QList>
 #include <QString>

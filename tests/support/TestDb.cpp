@@ -1,8 +1,8 @@
 #include "TestDb.h"
 
-#include "DbError.h"
-#include "ParameterBuffers.h"
-#include "Statement.h"
+#include "data/client/DbError.h"
+#include "data/client/ParameterBuffers.h"
+#include "data/client/Statement.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,8 +3,8 @@
 // Test support: databases of the tests' own on the private server that the test set-up
 // started (its folder in FB_TEST_ROOT, its port in FB_TEST_ROOT/port).
 
-#include "Attachment.h"
-#include "DataModule.h"
+#include "data/DataModule.h"
+#include "data/client/Attachment.h"
 
 #include <QString>
 #include <QStringList>

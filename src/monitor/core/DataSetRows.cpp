@@ -1,6 +1,6 @@
 #include "DataSetRows.h"
 
-#include "WholeTableRead.h"
+#include "data/components/WholeTableRead.h"
 
 #include <algorithm>
 #include <cmath>

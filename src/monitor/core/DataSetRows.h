@@ -1,7 +1,7 @@
 #pragma once
 
-#include "IBComponents.h"
-#include "LogRows.h"
+#include "data/components/IBComponents.h"
+#include "monitor/core/LogRows.h"
 
 #include <QStringDecoder>
 

@@ -1,6 +1,6 @@
 #include "LogTableModel.h"
 
-#include "SortKeys.h"
+#include "monitor/core/SortKeys.h"
 
 #include <QHash>
 

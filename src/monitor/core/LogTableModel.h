@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DataSetRows.h"
-#include "IBComponents.h"
-#include "LogRows.h"
+#include "data/components/IBComponents.h"
+#include "monitor/core/DataSetRows.h"
+#include "monitor/core/LogRows.h"
 
 #include <QAbstractTableModel>
 #include <QDateTime>

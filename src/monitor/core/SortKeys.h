@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LogRows.h"
+#include "monitor/core/LogRows.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "WholeFile.h"
 
-#include "ConsoleError.h"
-#include "ExclusiveFile.h"
-#include "SystemReason.h"
+#include "app/core/ExclusiveFile.h"
+#include "app/core/SystemReason.h"
+#include "console/core/ConsoleError.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,0 +1,66 @@
+#include "Attachment.h"
+
+#include "data/client/FbClient.h"
+
+#include <ibase.h>
+
+#include <QtEndian>
+
+namespace fb {
+
+using namespace detail;
+
+Attachment::Attachment(const QByteArray& databaseName, const QByteArray& dpb, const TextCodec& codec,
+                       Mode mode)
+    : codec_(codec) {
+    handle_ = Handle(invoke(codec_, [&](auto* st) {
+        const auto length = static_cast<unsigned>(dpb.size());
+        const auto* bytes = reinterpret_cast<const unsigned char*>(dpb.constData());
+        return mode == Mode::Create ? provider()->createDatabase(st, databaseName.constData(), length, bytes)
+                                    : provider()->attachDatabase(st, databaseName.constData(), length, bytes);
+    }));
+    readDialect();
+    serverMajorVersion_ = detail::serverMajorVersion(handle_.get(), codec_);
+    newTypes_ = setUpTypeBinding(handle_.get(), serverMajorVersion_, codec_);
+}
+
+void Attachment::readDialect() {
+    const unsigned char items[] = {isc_info_db_sql_dialect, isc_info_end};
+    unsigned char info[32] = {};
+    invoke(codec_, [&](auto* st) { handle_->getInfo(st, sizeof items, items, sizeof info, info); });
+    if (info[0] != isc_info_db_sql_dialect)
+        return;
+    // A two-byte length, then the value in as many bytes, both little-endian.
+    const unsigned length = qFromLittleEndian<quint16>(info + 1);
+    unsigned value = 0;
+    for (unsigned i = 0; i < length && i < 4; ++i)
+        value |= static_cast<unsigned>(info[3 + i]) << (8 * i);
+    if (value >= 1 && value < 3)
+        dialect_ = value;
+}
+
+void Attachment::detach() {
+    handle_.end(
+        [&](Firebird::IAttachment* handle) { invoke(codec_, [&](auto* st) { handle->detach(st); }); });
+}
+
+void Attachment::cancelOperation() noexcept {
+    try {
+        QuietStatus status;
+        if (handle_)
+            handle_->cancelOperation(&status, fb_cancel_raise);
+    } catch (...) {
+        // The client library could not be had: there is nothing running to stop.
+    }
+}
+
+void Attachment::dropDatabase() {
+    handle_.end(
+        [&](Firebird::IAttachment* handle) { invoke(codec_, [&](auto* st) { handle->dropDatabase(st); }); });
+}
+
+void Attachment::ping() {
+    invoke(codec_, [&](auto* st) { handle_->ping(st); });
+}
+
+} // namespace fb

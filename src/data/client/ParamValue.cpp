@@ -1,0 +1,52 @@
+#include "ParamValue.h"
+
+#include "data/client/DbError.h"
+
+#include <ibase.h>
+
+namespace fb {
+
+ParamValue ParamValue::integer(qint64 value) {
+    ParamValue p;
+    p.kind_ = Kind::Integer;
+    p.integer_ = value;
+    return p;
+}
+
+ParamValue ParamValue::text(const QString& value, const TextCodec& codec, const QString& paramName) {
+    ParamValue p;
+    p.kind_ = Kind::Text;
+    if (!codec.encode(value, p.bytes_))
+        throw DbError(QStringLiteral("Текстът на параметъра %1 съдържа знак, който няма място в кодовата "
+                                     "таблица %2")
+                          .arg(paramName, codec.firebirdCharset()));
+    if (p.bytes_.size() > 32765)
+        throw DbError(QStringLiteral("Текстът на параметъра %1 е твърде дълъг").arg(paramName));
+    return p;
+}
+
+ParamValue ParamValue::raw(const FieldValue& value) {
+    ParamValue p;
+    if (value.isNull())
+        return p;
+    p.kind_ = Kind::Raw;
+    p.rawType_ = *value.column();
+    p.bytes_ = QByteArray(value.data(), value.size());
+    if (p.rawType_.blobInlined || p.rawType_.readAsText()) {
+        // Content read in place of the id, and a value that came as the server's text, go back
+        // as text.
+        p.kind_ = Kind::Text;
+    }
+    return p;
+}
+
+ParamValue ParamValue::blob(const BlobId& id) {
+    ParamValue p;
+    p.kind_ = Kind::Raw;
+    p.rawType_.type = SQL_BLOB;
+    p.rawType_.length = static_cast<unsigned>(id.size());
+    p.bytes_ = QByteArray(reinterpret_cast<const char*>(id.data()), static_cast<qsizetype>(id.size()));
+    return p;
+}
+
+} // namespace fb

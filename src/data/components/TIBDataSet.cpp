@@ -1,0 +1,267 @@
+#include "TIBDataSet.h"
+
+#include "data/client/DbError.h"
+
+namespace fb {
+
+TIBDataSet::TIBDataSet(TIBDatabase& database, TIBTransaction& transaction, QObject* parent)
+    : QObject(parent), database_(database), transaction_(transaction) {}
+
+TIBDataSet::~TIBDataSet() = default;
+
+void TIBDataSet::setSelectSQL(const QString& text) {
+    Close();
+    select_.reset();
+    columns_.clear();
+    selectSql_ = text;
+}
+
+void TIBDataSet::setModifySQL(const QString& text) {
+    modify_.reset();
+    modifySql_ = text;
+}
+
+void TIBDataSet::Open() {
+    if (Active())
+        return;
+    database_.Open();
+    if (!transaction_.Active())
+        transaction_.StartTransaction();
+    if (!select_)
+        select_ = std::make_unique<Statement>(transaction_.transaction(), selectSql_);
+    select_->execute(transaction_.transaction());
+    columns_.clear();
+    for (int i = 0; i < select_->columnCount(); ++i) {
+        ColumnInfo column = select_->columnInfo(i);
+        column.blobInlined = inlineTextBlobs_ && column.kind() == ColumnKind::Blob && column.subType == 1;
+        columns_.push_back(column);
+    }
+    rows_.reset(static_cast<int>(columns_.size()));
+    allFetched_ = false;
+    pending_.clear();
+    state_ = State::Browse;
+    try {
+        fetchOne();
+    } catch (...) {
+        Close();
+        throw;
+    }
+    current_ = RecordCount() > 0 ? 0 : -1;
+    eof_ = RecordCount() == 0;
+    emit afterOpen();
+}
+
+void TIBDataSet::Close() {
+    if (!Active())
+        return;
+    emit beforeClose();
+    if (select_)
+        select_->closeCursor();
+    state_ = State::Inactive;
+    pending_.clear();
+    rows_.reset(0);
+    current_ = -1;
+    eof_ = true;
+    allFetched_ = true;
+    emit afterClose();
+}
+
+bool TIBDataSet::fetchOne() {
+    if (allFetched_)
+        return false;
+    if (!select_->fetch()) {
+        allFetched_ = true;
+        return false;
+    }
+    storeCurrentRow();
+    return true;
+}
+
+void TIBDataSet::storeCurrentRow() {
+    RowStorage::RowAppender row = rows_.appendRow();
+    const int columnCount = static_cast<int>(columns_.size());
+    for (int c = 0; c < columnCount; ++c) {
+        const FieldValue v = select_->column(c);
+        if (v.isNull()) {
+            row.addNull();
+        } else if (columns_[static_cast<size_t>(c)].blobInlined) {
+            BlobReadStream stream(transaction_.transaction(), v.blobId(), false);
+            char chunk[65535];
+            row.beginCell();
+            for (qint64 got; (got = stream.read(chunk, sizeof chunk)) > 0;)
+                row.appendToCell(chunk, got);
+            row.endCell();
+        } else {
+            row.addCell(v.data(), v.size());
+        }
+    }
+    row.commit();
+}
+
+void TIBDataSet::FetchAll() {
+    if (!Active() || allFetched_)
+        return;
+    const int first = RecordCount();
+    try {
+        while (fetchOne()) {
+        }
+    } catch (...) {
+        // The rows read before the failure are kept and announced.
+        if (RecordCount() > first)
+            emit rowsFetched(first, RecordCount() - 1);
+        throw;
+    }
+    if (RecordCount() > first)
+        emit rowsFetched(first, RecordCount() - 1);
+}
+
+bool TIBDataSet::First() {
+    if (!Active())
+        return false;
+    current_ = RecordCount() > 0 ? 0 : -1;
+    eof_ = RecordCount() == 0;
+    pending_.clear();
+    return !eof_;
+}
+
+bool TIBDataSet::Next() {
+    if (!Active() || eof_)
+        return false;
+    pending_.clear();
+    if (current_ + 1 >= RecordCount()) {
+        const int before = RecordCount();
+        if (!fetchOne()) {
+            eof_ = true;
+            return false;
+        }
+        emit rowsFetched(before, RecordCount() - 1);
+    }
+    ++current_;
+    return true;
+}
+
+bool TIBDataSet::Locate(const QString& fieldName, const QString& value) {
+    const int column = requireField(fieldName);
+    for (int row = 0;; ++row) {
+        if (row >= RecordCount()) {
+            const int before = RecordCount();
+            if (!fetchOne())
+                return false;
+            emit rowsFetched(before, RecordCount() - 1);
+        }
+        if (this->value(row, column).asString() == value) {
+            pending_.clear();
+            current_ = row;
+            eof_ = false;
+            return true;
+        }
+    }
+}
+
+int TIBDataSet::FieldCount() const {
+    return static_cast<int>(columns_.size());
+}
+
+QString TIBDataSet::FieldName(int index) const {
+    return columns_.at(static_cast<size_t>(index)).name;
+}
+
+const ColumnInfo& TIBDataSet::columnInfo(int index) const {
+    return columns_.at(static_cast<size_t>(index));
+}
+
+int TIBDataSet::FieldIndex(const QString& name) const {
+    return columnIndexByName(columns_, name);
+}
+
+int TIBDataSet::requireField(const QString& name) const {
+    const int index = FieldIndex(name);
+    if (index < 0)
+        throw DbError(QStringLiteral("Полето %1 не е намерено").arg(name));
+    return index;
+}
+
+FieldValue TIBDataSet::value(int row, int column) const {
+    if (row < 0 || row >= RecordCount() || column < 0 || column >= FieldCount())
+        return {};
+    const RowStorage::Cell cell = rows_.cell(row, column);
+    return FieldValue(&columns_[static_cast<size_t>(column)], cell.data, cell.size, &select_->codec());
+}
+
+FieldValue TIBDataSet::FieldByName(const QString& name) const {
+    const int column = requireField(name);
+    if (current_ < 0)
+        return FieldValue(&columns_[static_cast<size_t>(column)], nullptr, -1, &select_->codec());
+    const auto edited = pending_.find(column);
+    if (edited != pending_.end()) {
+        const ColumnInfo* info = &columns_[static_cast<size_t>(column)];
+        if (!edited->second)
+            return FieldValue(info, nullptr, -1, &select_->codec());
+        return FieldValue(info, edited->second->constData(), static_cast<int>(edited->second->size()),
+                          &select_->codec());
+    }
+    return value(current_, column);
+}
+
+void TIBDataSet::Edit() {
+    if (!Active())
+        throw DbError(QStringLiteral("Наборът от данни не е отворен"));
+    if (current_ < 0)
+        throw DbError(QStringLiteral("Няма текущ запис за редактиране"));
+    state_ = State::Edit;
+}
+
+void TIBDataSet::Cancel() {
+    pending_.clear();
+    if (state_ == State::Edit)
+        state_ = State::Browse;
+}
+
+void TIBDataSet::Post() {
+    if (state_ != State::Edit)
+        return;
+    if (!modify_)
+        modify_ = std::make_unique<Statement>(transaction_.transaction(), modifySql_);
+    QStringList key; // "ID = IORDER", as the row was read
+    for (const QString& name : modify_->parameterNames()) {
+        const bool old = name.startsWith(QLatin1String("OLD_"));
+        const QString field = old ? name.mid(4) : name;
+        const int column = FieldIndex(field);
+        if (column < 0)
+            throw DbError(QStringLiteral("Полето %1 не е намерено").arg(field));
+        modify_->setParameter(name, ParamValue::raw(old ? value(current_, column) : FieldByName(field)));
+        if (old)
+            key.append(field + QStringLiteral(" = ") + value(current_, column).asString());
+    }
+    modify_->execute(transaction_.transaction());
+    if (modify_->affectedRows() == 0)
+        throw DbError(QStringLiteral("Промяната не е записана: записът (%1) е изтрит или ключът му е "
+                                     "променен от друга връзка, след като е бил прочетен")
+                          .arg(key.join(QStringLiteral(", "))));
+    for (const auto& [column, content] : pending_) {
+        if (content)
+            rows_.replaceCell(current_, column, content->constData(), static_cast<int>(content->size()));
+        else
+            rows_.replaceCell(current_, column, nullptr, -1);
+    }
+    pending_.clear();
+    state_ = State::Browse;
+}
+
+std::unique_ptr<BlobReadStream> TIBDataSet::CreateBlobReadStream(const QString& fieldName) const {
+    const FieldValue v = FieldByName(fieldName);
+    return std::make_unique<BlobReadStream>(transaction_.transaction(), v.blobId(), v.isNull());
+}
+
+std::unique_ptr<BlobWriteStream> TIBDataSet::CreateBlobWriteStream(const QString& fieldName) {
+    const int column = requireField(fieldName);
+    if (state_ != State::Edit)
+        throw DbError(QStringLiteral("Наборът от данни не е в режим на редактиране"));
+    return std::make_unique<BlobWriteStream>(transaction_.transaction(), [this, column](const BlobId& id) {
+        if (state_ == State::Edit)
+            pending_[column] =
+                QByteArray(reinterpret_cast<const char*>(id.data()), static_cast<qsizetype>(id.size()));
+    });
+}
+
+} // namespace fb

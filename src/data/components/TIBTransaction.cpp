@@ -1,0 +1,43 @@
+#include "TIBTransaction.h"
+
+#include "data/client/DbError.h"
+#include "data/client/ParameterBuffers.h"
+
+namespace fb {
+
+QByteArray TIBTransaction::transactionParameterBuffer() const {
+    return fb::transactionParameterBuffer(Params);
+}
+
+void TIBTransaction::StartTransaction() {
+    if (Active())
+        throw DbError(QStringLiteral("Транзакцията вече е активна"));
+    transaction_.reset();
+    transaction_ = std::make_unique<Transaction>(database_.attachment(), transactionParameterBuffer());
+}
+
+Transaction& TIBTransaction::transaction() const {
+    if (!Active())
+        throw DbError(QStringLiteral("Транзакцията не е активна"));
+    return *transaction_;
+}
+
+void TIBTransaction::CommitRetaining() {
+    transaction().commitRetaining();
+}
+
+void TIBTransaction::RollbackRetaining() {
+    transaction().rollbackRetaining();
+}
+
+void TIBTransaction::Commit() {
+    transaction().commit();
+    transaction_.reset();
+}
+
+void TIBTransaction::Rollback() {
+    transaction().rollback();
+    transaction_.reset();
+}
+
+} // namespace fb

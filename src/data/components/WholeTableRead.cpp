@@ -1,0 +1,207 @@
+#include "WholeTableRead.h"
+
+#include "data/client/Statement.h"
+
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QVariantMap>
+
+#include <vector>
+
+namespace fb {
+
+namespace {
+
+constexpr long kTransliterationFailed = 335544565; // isc_transliteration_failed
+
+// Where readWholeTable() leaves, on the dataset, what it read as raw bytes: the select it
+// used and the character set of each such column by name.
+constexpr char kRawSelectProperty[] = "fbRawTextSelect";
+constexpr char kRawCharsetsProperty[] = "fbRawTextCharsets";
+
+// Field types of RDB$FIELDS.
+constexpr int kChar = 14;
+constexpr int kVarchar = 37;
+constexpr int kBlob = 261;
+constexpr int kLongestVarchar = 32765; // bytes
+constexpr int kCharsetNone = 0;
+constexpr int kCharsetOctets = 1;
+
+struct TableColumn {
+    QString name;
+    int type = 0;
+    int subType = 0;
+    int length = 0; // bytes
+    int charsetId = 0;
+    QString charset;
+    int bytesPerCharacter = 1;
+};
+
+std::vector<TableColumn> tableColumns(TIBTransaction& transaction, const QString& table) {
+    Statement statement(
+        transaction.transaction(),
+        QStringLiteral("select trim(rf.RDB$FIELD_NAME), f.RDB$FIELD_TYPE, coalesce(f.RDB$FIELD_SUB_TYPE, 0), "
+                       "coalesce(f.RDB$FIELD_LENGTH, 0), coalesce(f.RDB$CHARACTER_SET_ID, 0), "
+                       "trim(cs.RDB$CHARACTER_SET_NAME), coalesce(cs.RDB$BYTES_PER_CHARACTER, 1) "
+                       "from RDB$RELATION_FIELDS rf "
+                       "join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
+                       "left join RDB$CHARACTER_SETS cs on cs.RDB$CHARACTER_SET_ID = f.RDB$CHARACTER_SET_ID "
+                       "where rf.RDB$RELATION_NAME = :TABLE_NAME order by rf.RDB$FIELD_POSITION"));
+    statement.setParameter(QStringLiteral("TABLE_NAME"),
+                           ParamValue::text(table, statement.codec(), QStringLiteral("TABLE_NAME")));
+    statement.execute(transaction.transaction());
+    std::vector<TableColumn> columns;
+    while (statement.fetch()) {
+        TableColumn column;
+        column.name = statement.column(0).asString();
+        column.type = statement.column(1).asInteger();
+        column.subType = statement.column(2).asInteger();
+        column.length = statement.column(3).asInteger();
+        column.charsetId = statement.column(4).asInteger();
+        column.charset = statement.column(5).asString();
+        column.bytesPerCharacter = std::max(1, statement.column(6).asInteger());
+        columns.push_back(column);
+    }
+    return columns;
+}
+
+bool carriesRawText(const TableColumn& column, const QString& connectionCharset) {
+    const bool text =
+        column.type == kChar || column.type == kVarchar || (column.type == kBlob && column.subType == 1);
+    return text && column.charsetId != kCharsetNone && column.charsetId != kCharsetOctets &&
+           column.charset.compare(connectionCharset, Qt::CaseInsensitive) != 0;
+}
+
+QString quotedName(const QString& name) {
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
+}
+
+// The column as it goes into the select list: as it is, or as its own bytes.
+QString selectItem(const TableColumn& column, bool raw) {
+    const QString name = quotedName(column.name);
+    if (!raw)
+        return name;
+    if (column.type == kBlob) {
+        // Whole characters up to the longest text a row can carry.
+        const int characters = kLongestVarchar / column.bytesPerCharacter;
+        return QStringLiteral("cast(substring(%1 from 1 for %2) as varchar(%3) character set octets) as %1")
+            .arg(name)
+            .arg(characters)
+            .arg(characters * column.bytesPerCharacter);
+    }
+    const QString value = column.type == kChar ? QStringLiteral("trim(trailing from %1)").arg(name) : name;
+    return QStringLiteral("cast(%1 as varchar(%2) character set octets) as %3")
+        .arg(value)
+        .arg(std::clamp(column.length, 1, kLongestVarchar))
+        .arg(name);
+}
+
+struct SelectAll {
+    QString table; // as the system tables spell it
+    QString rest;  // what follows the table name (an order clause)
+};
+
+bool parseSelectAll(const QString& sql, SelectAll& parsed) {
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^\s*select\s+\*\s+from\s+("[^"]+"|[A-Za-z0-9_$]+)(.*)$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = pattern.match(sql);
+    if (!match.hasMatch())
+        return false;
+    const QString table = match.captured(1);
+    parsed.table = table.startsWith(QLatin1Char('"')) ? table.mid(1, table.size() - 2) : table.toUpper();
+    parsed.rest = match.captured(2);
+    return true;
+}
+
+void openAndFetchAll(TIBDataSet& dataSet) {
+    try {
+        dataSet.Open();
+        dataSet.FetchAll();
+    } catch (...) {
+        dataSet.Close(); // no half-read table
+        throw;
+    }
+}
+
+} // namespace
+
+bool isTransliterationFailure(const DbError& error) {
+    return error.hasCode(kTransliterationFailed);
+}
+
+void readWholeTable(TIBDataSet& dataSet, TIBTransaction& transaction) {
+    dataSet.setProperty(kRawSelectProperty, QVariant());
+    dataSet.setProperty(kRawCharsetsProperty, QVariant());
+    SelectAll select;
+    try {
+        openAndFetchAll(dataSet);
+        return;
+    } catch (const DbError& error) {
+        if (!isTransliterationFailure(error) || !parseSelectAll(dataSet.SelectSQL(), select))
+            throw;
+    }
+
+    const QString connectionCharset = transaction.database().codec().firebirdCharset();
+    QStringList items;
+    QVariantMap rawCharsets;
+    for (const TableColumn& column : tableColumns(transaction, select.table)) {
+        const bool raw = carriesRawText(column, connectionCharset);
+        items << selectItem(column, raw);
+        if (raw)
+            rawCharsets.insert(column.name, column.charset);
+    }
+    const QString rawSelect =
+        QStringLiteral("select %1 from %2%3")
+            .arg(items.join(QStringLiteral(", ")), quotedName(select.table), select.rest);
+    dataSet.setSelectSQL(rawSelect);
+    openAndFetchAll(dataSet);
+    dataSet.setProperty(kRawSelectProperty, rawSelect);
+    dataSet.setProperty(kRawCharsetsProperty, rawCharsets);
+}
+
+QString rawTextCharset(const TIBDataSet& dataSet, int column) {
+    if (!dataSet.Active() || column < 0 || column >= dataSet.FieldCount() ||
+        dataSet.property(kRawSelectProperty).toString() != dataSet.SelectSQL())
+        return {};
+    return dataSet.property(kRawCharsetsProperty).toMap().value(dataSet.FieldName(column)).toString();
+}
+
+QByteArray qtCodecName(const QString& firebirdCharset) {
+    static const QRegularExpression numbered(QStringLiteral("^(WIN|ISO8859_|DOS)(\\d+)$"));
+    const QString name = firebirdCharset.trimmed().toUpper();
+    QByteArray codec = "ISO-8859-1";
+    if (name == QLatin1String("UTF8") || name == QLatin1String("UNICODE_FSS"))
+        codec = "UTF-8";
+    else if (name == QLatin1String("ASCII"))
+        codec = "US-ASCII";
+    else if (name == QLatin1String("KOI8R"))
+        codec = "KOI8-R";
+    else if (name == QLatin1String("KOI8U"))
+        codec = "KOI8-U";
+    else if (name == QLatin1String("SJIS_0208"))
+        codec = "Shift_JIS";
+    else if (name == QLatin1String("EUCJ_0208"))
+        codec = "EUC-JP";
+    else if (name == QLatin1String("BIG_5"))
+        codec = "Big5";
+    else if (name == QLatin1String("GB_2312"))
+        codec = "GB2312";
+    else if (name == QLatin1String("GBK") || name == QLatin1String("GB18030"))
+        codec = name.toLatin1();
+    else if (name == QLatin1String("KSC_5601"))
+        codec = "EUC-KR";
+    else if (name == QLatin1String("TIS620"))
+        codec = "TIS-620";
+    else if (const QRegularExpressionMatch match = numbered.match(name); match.hasMatch()) {
+        const QString prefix = match.captured(1);
+        const QByteArray number = match.captured(2).toLatin1();
+        codec = prefix == QLatin1String("WIN")   ? "windows-" + number
+                : prefix == QLatin1String("DOS") ? "IBM" + number
+                                                 : "ISO-8859-" + number;
+    }
+    return QStringDecoder(codec.constData()).isValid() ? codec : QByteArray("ISO-8859-1");
+}
+
+} // namespace fb
