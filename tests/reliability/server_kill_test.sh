@@ -8,20 +8,8 @@
 #     whole, and the backup of the old one is in Backup.
 # Usage: server_kill_test.sh BUILD_DIR SOURCE_DIR. Runs a server and a display of its own.
 set -euo pipefail
-[[ -z ${RELIABILITY_TRACE:-} ]] || set -x
-
-build=$(cd "$1" && pwd)
-src=$(cd "$2" && pwd)
-work=$build/reliability/server-kill
-"$src/scripts/fb-server.sh" stop "$work/fb" >/dev/null 2>&1 || true
-rm -rf "$work"
-mkdir -p "$work/shots"
-source "$src/tests/support/harness.sh"
-
-root=$work/fb
-start_server "$root"
-demo=$work/demo
-name=$("$src/scripts/create-demo-db.sh" "$demo" "$port" 2>/dev/null | tail -n 1)
+source "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
+reliability_setup server-kill "$@"
 before=$(amounts "$name")
 expected=$(amounts "$name" expected)
 [[ $before == *"STATE BGN"* ]] || fail "the demo database is not in leva: $before"

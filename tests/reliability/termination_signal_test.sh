@@ -14,20 +14,8 @@
 # the programs would run on (for minutes, during an attach that nobody answers).
 # Usage: termination_signal_test.sh BUILD_DIR SOURCE_DIR. Runs a server and a display of its own.
 set -euo pipefail
-[[ -z ${RELIABILITY_TRACE:-} ]] || set -x
-
-build=$(cd "$1" && pwd)
-src=$(cd "$2" && pwd)
-work=$build/reliability/termination-signal
-"$src/scripts/fb-server.sh" stop "$work/fb" >/dev/null 2>&1 || true
-rm -rf "$work"
-mkdir -p "$work/shots"
-source "$src/tests/support/harness.sh"
-
-root=$work/fb
-start_server "$root"
-demo=$work/demo
-name=$(DEMO_INVOICES=1000 "$src/scripts/create-demo-db.sh" "$demo" "$port" 2>/dev/null | tail -n 1)
+source "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
+DEMO_INVOICES=1000 reliability_setup termination-signal "$@"
 export QT_QPA_PLATFORM=offscreen
 attachments() { # PROGRAM: its attachments on the server
   value "$name" "select count(*) from MON\$ATTACHMENTS where MON\$REMOTE_PROCESS containing '$1';"

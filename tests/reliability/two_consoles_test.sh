@@ -8,20 +8,8 @@
 #  - every amount converted exactly once; both programs still answer and close cleanly.
 # Usage: two_consoles_test.sh BUILD_DIR SOURCE_DIR. Runs a server and a display of its own.
 set -euo pipefail
-[[ -z ${RELIABILITY_TRACE:-} ]] || set -x
-
-build=$(cd "$1" && pwd)
-src=$(cd "$2" && pwd)
-work=$build/reliability/two-consoles
-"$src/scripts/fb-server.sh" stop "$work/fb" >/dev/null 2>&1 || true
-rm -rf "$work"
-mkdir -p "$work/shots"
-source "$src/tests/support/harness.sh"
-
-root=$work/fb
-start_server "$root"
-demo=$work/demo
-name=$("$src/scripts/create-demo-db.sh" "$demo" "$port" 2>/dev/null | tail -n 1)
+source "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
+reliability_setup two-consoles "$@"
 expected=$(amounts "$name" expected)
 start_display
 lines() { value "$name" "select count(*) from EURO_LOG where LOG_MSG starting with '$1';"; }

@@ -139,6 +139,27 @@ select 'CASH_PAYMENTS', count(*), sum($f(AMOUNT)) from CASH_PAYMENTS;
 select 'STATE', $state;" | grep -v '^$' | tr -s ' '
 }
 
+# ---- the start of a reliability script
+# reliability_setup FOLDER BUILD_DIR SOURCE_DIR: sets `build` and `src`; empties `work`
+# ($build/reliability/FOLDER), stopping a server an earlier run left there; starts a private
+# server on `root` ($work/fb), which sets `port`; makes the demo database in `demo`
+# ($work/demo, DEMO_INVOICES as create-demo-db.sh takes it) and sets `name` to its
+# connection name. RELIABILITY_TRACE=1 traces the script.
+reliability_setup() {
+  [[ -z ${RELIABILITY_TRACE:-} ]] || set -x
+  build=$(cd "$2" && pwd)
+  src=$(cd "$3" && pwd)
+  work=$build/reliability/$1
+  "$src/scripts/fb-server.sh" stop "$work/fb" >/dev/null 2>&1 || true
+  rm -rf "$work"
+  mkdir -p "$work/shots"
+  root=$work/fb
+  start_server "$root"
+  demo=$work/demo
+  name=$("$src/scripts/create-demo-db.sh" "$demo" "$port" 2>/dev/null | tail -n 1)
+  [[ -n $name ]] || fail "the demo database could not be made"
+}
+
 # ---- programs
 # launch NAME DIR CMD...: runs CMD in DIR; its pid in $work/NAME.pid, its output in
 # $work/NAME.log, its exit status, once it has ended, in $work/NAME.rc.
@@ -230,27 +251,41 @@ main_window() {
 maximised() { xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_MAXIMIZED_VERT; }
 
 # Brings a window to the front with the keyboard focus, as a click on it would.
+# Waits (up to 3 s) until the window manager reports it active; goes on regardless, as the
+# callers check the effect of what they do next.
 focus() {
   xdotool windowactivate --sync "$1" 2>/dev/null || {
     xdotool windowraise "$1"
     xdotool windowfocus --sync "$1" 2>/dev/null
   } || true
-  sleep 0.3
+  wait_for 3 active_window_is "$1" || true
 }
+active_window_is() { [[ $(xdotool getactivewindow 2>/dev/null) == "$1" ]]; }
 # open_menu NAME: opens the console's "Обработки" with the mouse; prints the main window's id
+# A click can be lost on a loaded machine (the window not yet active): it is repeated until
+# the menu is open, within 20 s.
 open_menu() {
-  local w
+  local w deadline=$((SECONDS + 20))
   w=$(window "$1" '^Corvane,' 10) || fail "$1 has no main window"
-  focus "$w"
-  xdotool mousemove --window "$w" 45 10 click 1
-  wait_for 5 menu_open "$1" || fail "the menu of $1 did not open"
+  until menu_open "$1"; do
+    ((SECONDS < deadline)) || fail "the menu of $1 did not open"
+    focus "$w"
+    xdotool mousemove --window "$w" 45 10 click 1
+    wait_for 3 menu_open "$1" || true
+  done
   echo "$w"
 }
+menu_closed() { ! menu_open "$1"; }
 # pick NAME ITEM: opens "Обработки" with the mouse and clicks item 1 (1.), 2 (2.1), 3 (2.2), 4 (3.)
+# (the item's click is repeated while the menu stays open, within 20 s).
 pick() {
-  local w ys=(0 31 54 76 100)
+  local w ys=(0 31 54 76 100) deadline=$((SECONDS + 20))
   w=$(open_menu "$1") || exit 1
-  xdotool mousemove --window "$w" 120 "${ys[$2]}" click 1
+  until menu_closed "$1"; do
+    ((SECONDS < deadline)) || fail "item ${ys[$2]} of the menu of $1 did not take the click"
+    xdotool mousemove --window "$w" 120 "${ys[$2]}" click 1
+    wait_for 3 menu_closed "$1" || true
+  done
 }
 # box NAME SECONDS LABEL [KEY]: waits for a message box of NAME, saves a screenshot, answers
 # with KEY (default Return: the default button, OK or, in a confirmation, No; alt+Cyrillic_de
