@@ -2,7 +2,7 @@
 
 #include "monitor/LogGrid.h"
 
-#include "console/core/ConsoleError.h"
+#include "app/core/FileError.h"
 #include "monitor/core/WholeFile.h"
 
 #include <QDateTime>
@@ -34,7 +34,7 @@ void LogGrid::saveLog() {
         return;
     try {
         writeWholeFile(path, logFileContents());
-    } catch (const console::FileError& e) {
+    } catch (const app::FileError& e) {
         if (showMessage_)
             showMessage_(QStringLiteral("Дневникът не е записан.\r%1").arg(e.message()));
     }

@@ -112,7 +112,7 @@ void ConsoleTemplateStageTest::templateStage() {
     if (!message.isEmpty()) {
         QString text = message;
         text.replace(QStringLiteral("%1"), missingPath)
-            .replace(QStringLiteral("%2"), console::systemReason(ENOENT))
+            .replace(QStringLiteral("%2"), app::systemReason(ENOENT))
             .replace(QStringLiteral("%3"), serverText)
             .replace(QStringLiteral("%4"), dir_->filePath(QStringLiteral("Backup")));
         expected.append(text);

@@ -165,8 +165,7 @@ void ReportLoaderTest::templateFileThatCannotBeHadLeavesBeforeTheDatabase() {
         loader.LoadReport(QStringLiteral("IORDER"));
         QFAIL("no error raised");
     } catch (const console::FileError& e) {
-        QCOMPARE(e.message(),
-                 present ? expected.arg(path) : expected.arg(path, console::systemReason(ENOENT)));
+        QCOMPARE(e.message(), present ? expected.arg(path) : expected.arg(path, app::systemReason(ENOENT)));
     }
     QCOMPARE(s.reportOpens, 0);
     QVERIFY(!QFileInfo::exists(folder() + QStringLiteral("/Backup")));

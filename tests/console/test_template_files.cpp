@@ -32,8 +32,8 @@
 #include <memory>
 
 using namespace consoletest;
+using app::systemReason;
 using console::ReportLoader;
-using console::systemReason;
 using testdb::TestDatabase;
 
 // Every fsync and flock of this test program passes through here (the loader is linked in

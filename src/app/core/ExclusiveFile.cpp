@@ -1,7 +1,7 @@
 #include "ExclusiveFile.h"
 
+#include "app/core/FileError.h"
 #include "app/core/SystemReason.h"
-#include "console/core/ConsoleError.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +17,7 @@
 #include <unistd.h>
 #endif
 
-namespace console {
+namespace app {
 
 namespace {
 
@@ -87,14 +87,6 @@ std::optional<ExclusiveFile> ExclusiveFile::createNew(const QString& path) {
         fail(kCannotCreate, path, static_cast<int>(code));
     }
     return ExclusiveFile(path, h);
-}
-
-bool ExclusiveFile::isOpen() const {
-    return handle_ != kClosed;
-}
-
-ExclusiveFile::ExclusiveFile(ExclusiveFile&& other) noexcept : path_(other.path_), handle_(other.handle_) {
-    other.handle_ = kClosed;
 }
 
 ExclusiveFile::~ExclusiveFile() {
@@ -238,14 +230,6 @@ std::optional<ExclusiveFile> ExclusiveFile::createNew(const QString& path) {
     return ExclusiveFile(path, fd);
 }
 
-bool ExclusiveFile::isOpen() const {
-    return handle_ != kClosed;
-}
-
-ExclusiveFile::ExclusiveFile(ExclusiveFile&& other) noexcept : path_(other.path_), handle_(other.handle_) {
-    other.handle_ = kClosed;
-}
-
 ExclusiveFile::~ExclusiveFile() {
     if (isOpen())
         ::close(handle_); // the lock goes with the last descriptor
@@ -329,4 +313,13 @@ void ExclusiveFile::close() {
 
 #endif
 
-} // namespace console
+// Common to both systems, each with its own closed handle.
+bool ExclusiveFile::isOpen() const {
+    return handle_ != kClosed;
+}
+
+ExclusiveFile::ExclusiveFile(ExclusiveFile&& other) noexcept : path_(other.path_), handle_(other.handle_) {
+    other.handle_ = kClosed;
+}
+
+} // namespace app

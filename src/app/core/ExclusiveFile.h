@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-namespace console {
+namespace app {
 
 // A file held by this process alone while it is open: on POSIX an exclusive, non-blocking
 // advisory lock (flock), on Windows a handle opened without sharing. Every failure is
@@ -63,4 +63,4 @@ private:
     Handle handle_;
 };
 
-} // namespace console
+} // namespace app

@@ -6,7 +6,7 @@
 #include <windows.h>
 #endif
 
-namespace console {
+namespace app {
 
 namespace {
 
@@ -143,4 +143,4 @@ QString systemReason(int code) {
     return text ? QString::fromUtf8(text) : QStringLiteral("системна грешка № %1").arg(code);
 }
 
-} // namespace console
+} // namespace app

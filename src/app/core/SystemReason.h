@@ -2,11 +2,11 @@
 
 #include <QString>
 
-namespace console {
+namespace app {
 
 // The operating system's reason for a failed file operation, in Bulgarian, for the operator:
 // an errno value on POSIX, a system error code on Windows. Codes without a text of their own
 // read "системна грешка № <code>".
 QString systemReason(int code);
 
-} // namespace console
+} // namespace app

@@ -7,6 +7,8 @@
 
 namespace console {
 
+using app::ExclusiveFile;
+
 namespace {
 // Beyond this many backups of one template in one second something else is wrong.
 constexpr int kMaxBackupsPerSecond = 1000;

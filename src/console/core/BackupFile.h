@@ -29,7 +29,7 @@ public:
 
 private:
     QString folder_;
-    std::optional<ExclusiveFile> file_;
+    std::optional<app::ExclusiveFile> file_;
     bool committed_ = false;
 };
 

@@ -1,8 +1,8 @@
 #include "WholeFile.h"
 
 #include "app/core/ExclusiveFile.h"
+#include "app/core/FileError.h"
 #include "app/core/SystemReason.h"
-#include "console/core/ConsoleError.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,43 +44,43 @@ int replaceFile(const QString& from, const QString& to) {
 void writeWholeFile(const QString& path, const QByteArray& bytes) {
     const QFileInfo target(path);
     const QString folder = target.absolutePath();
-    std::optional<console::ExclusiveFile> file;
+    std::optional<app::ExclusiveFile> file;
     QString temporary;
     // Named after the file the operator chose, which is the one they know.
-    auto namedAfterTarget = [&](const console::FileError& e) {
+    auto namedAfterTarget = [&](const app::FileError& e) {
         QString message = e.message();
         message.replace(QDir::toNativeSeparators(temporary), QDir::toNativeSeparators(path));
-        return console::FileError(message);
+        return app::FileError(message);
     };
     for (int attempt = 0; !file && attempt < kNameAttempts; ++attempt) {
         temporary = QStringLiteral("%1/.%2.%3.tmp")
                         .arg(folder, target.fileName())
                         .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
         try {
-            if (std::optional<console::ExclusiveFile> created = console::ExclusiveFile::createNew(temporary))
+            if (std::optional<app::ExclusiveFile> created = app::ExclusiveFile::createNew(temporary))
                 file.emplace(std::move(*created));
-        } catch (const console::FileError& e) {
+        } catch (const app::FileError& e) {
             throw namedAfterTarget(e);
         }
     }
     if (!file)
-        throw console::FileError(QStringLiteral("Файлът %1 не може да бъде създаден: %2")
-                                     .arg(QDir::toNativeSeparators(path), console::systemReason(EEXIST)));
+        throw app::FileError(QStringLiteral("Файлът %1 не може да бъде създаден: %2")
+                                 .arg(QDir::toNativeSeparators(path), app::systemReason(EEXIST)));
     try {
         file->write(bytes.constData(), bytes.size());
         file->sync();
         file->close();
         if (const int code = replaceFile(temporary, path); code != 0)
-            throw console::FileError(QStringLiteral("Файлът %1 не може да бъде записан: %2")
-                                         .arg(QDir::toNativeSeparators(path), console::systemReason(code)));
-    } catch (const console::FileError& e) {
+            throw app::FileError(QStringLiteral("Файлът %1 не може да бъде записан: %2")
+                                     .arg(QDir::toNativeSeparators(path), app::systemReason(code)));
+    } catch (const app::FileError& e) {
         file.reset();
         QFile::remove(temporary);
         throw namedAfterTarget(e);
     }
     try {
-        console::ExclusiveFile::syncFolder(folder);
-    } catch (const console::FileError&) {
+        app::ExclusiveFile::syncFolder(folder);
+    } catch (const app::FileError&) {
         // The file is there, whole; only its folder entry may wait for the system's own flush.
     }
 }
