@@ -1,7 +1,5 @@
 #include "LookAndFeel.h"
 
-#include "data/client/FieldValue.h"
-
 #include <QApplication>
 #include <QColor>
 #include <QFont>
@@ -130,15 +128,6 @@ void applyDefaultFont() {
     QApplication::setFont(font, "QMessageBox");
     QApplication::setFont(font, "QMenu");
     QApplication::setFont(font, "QMenuBar");
-}
-
-// One definition for the whole process: the data layer formats dates as text with it too.
-QString defaultDateFormat() {
-    return fb::dateDisplayFormat();
-}
-
-QString dateTimeFormat() {
-    return fb::dateTimeDisplayFormat();
 }
 
 } // namespace app

@@ -12,8 +12,4 @@ void applyLookAndFeel();
 // and of menus when that family is installed; otherwise leaves every font alone.
 void applyDefaultFont();
 
-// Process-wide date formats (QDate/QDateTime::toString patterns).
-QString defaultDateFormat(); // "dd.MM.yyyy"
-QString dateTimeFormat();    // "dd.MM.yyyy hh:mm:ss"
-
 } // namespace app

@@ -57,12 +57,12 @@ TDM::TDM(ProgramKind kind, MainWindowLink& window, ConnectionSettings settings)
     // opening the log below tries once more, and that failure fails the creation.
     try {
         IBD.Open();
-        if (IBD.Connected() && !IBT.Active())
-            IBT.StartTransaction();
+        if (IBD.Connected())
+            IBT.startIfInactive();
     } catch (...) {
     }
     try {
-        readWholeTable(IBEuroLog, IBT);
+        DIBEuroLog.RawText = readWholeTable(IBEuroLog, IBT);
     } catch (...) {
         // The module is destroyed as at exit: its work is committed.
         shutDown();
@@ -117,16 +117,31 @@ void TDM::IBDAfterConnect() {
         return;
     // Each run of the console starts with an empty log.
     try {
-        if (!IBT.Active())
-            IBT.StartTransaction();
+        IBT.startIfInactive();
         IBSQL.Close();
         IBSQL.setSQL(QStringLiteral("delete from EURO_LOG"));
         IBSQL.Prepare();
         IBSQL.ExecQuery();
-        if (IBT.Active())
-            IBT.CommitRetaining();
+        IBT.commitRetainingIfActive();
     } catch (...) {
-        rollbackRetainingQuietly();
+        IBT.rollbackRetainingQuietly();
+    }
+}
+
+void TDM::rereadEuroLog() {
+    try {
+        IBEuroLog.Close();
+        // A new text: the statement is prepared anew on every open.
+        IBEuroLog.setSelectSQL(kLogSelectOrdered);
+        // Kept with the data source, where whatever shows the log reads it on its reload.
+        DIBEuroLog.RawText = readWholeTable(IBEuroLog, IBT);
+    } catch (...) {
+        DIBEuroLog.RawText = {};
+        try {
+            IBEuroLog.Close();
+        } catch (...) {
+        }
+        throw;
     }
 }
 
@@ -137,25 +152,15 @@ void TDM::RunStatement(const QString& sql, const Binder& bindParams, const Binde
         IBSQL.Prepare();
         if (bindParams)
             bindParams(IBSQL);
-        if (!IBT.Active())
-            IBT.StartTransaction();
+        IBT.startIfInactive();
         IBSQL.ExecQuery();
         if (readColumns)
             readColumns(IBSQL);
-        if (IBT.Active())
-            IBT.CommitRetaining();
+        IBT.commitRetainingIfActive();
         IBSQL.Close();
     } catch (...) {
-        rollbackRetainingQuietly();
+        IBT.rollbackRetainingQuietly();
         throw;
-    }
-}
-
-void TDM::rollbackRetainingQuietly() {
-    try {
-        if (IBT.Active())
-            IBT.RollbackRetaining();
-    } catch (...) {
     }
 }
 

@@ -70,6 +70,10 @@ public:
     // On failure rolls back retaining (when IBT is active) and raises the error.
     void RunStatement(const QString& sql, const Binder& bindParams, const Binder& readColumns);
 
+    // The monitor's refresh: reads EURO_LOG whole again, newest line first. On failure the
+    // log is left closed (a half-read log would look complete) and the error is raised.
+    void rereadEuroLog();
+
     ProgramKind kind() const { return kind_; }
     const ConnectionSettings& settings() const { return settings_; }
 
@@ -80,7 +84,6 @@ private:
     // Closes the datasets, commits IBT when active and detaches: the module's end at exit,
     // and when the monitor's set-up fails.
     void shutDown() noexcept;
-    void rollbackRetainingQuietly();
 
     ProgramKind kind_;
     MainWindowLink& window_;

@@ -24,7 +24,6 @@ public:
     LogTableModel* logModel() const { return model_; }
 
     void setColumnWeights(const std::vector<double>& weights);
-    const std::vector<double>& columnWeights() const { return weights_; }
 
     // Measures the rows now on screen and sets their heights.
     void fitVisibleRows();

@@ -1,7 +1,5 @@
 #include "MonitorParts.h"
 
-#include "data/components/WholeTableRead.h"
-
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QVBoxLayout>
@@ -42,17 +40,9 @@ void MonitorParts::аTimerTimer() {
             bool failed = false;
             cxGrid1->refresh([&dm, &failed] {
                 try {
-                    dm.IBEuroLog.Close();
-                    // A new text: the statement is prepared anew on every open.
-                    dm.IBEuroLog.setSelectSQL(fb::TDM::kLogSelectOrdered);
-                    fb::readWholeTable(dm.IBEuroLog, dm.IBT);
+                    dm.rereadEuroLog();
                 } catch (...) {
-                    failed = true;
-                    // A half-read log would look complete: show none of it until a tick succeeds.
-                    try {
-                        dm.IBEuroLog.Close();
-                    } catch (...) {
-                    }
+                    failed = true; // the grid shows none of the log until a tick succeeds
                 }
             });
             const QDateTime now = QDateTime::currentDateTime();

@@ -91,18 +91,10 @@ bool OperationRunner::runTemplateStage(const Operation& op) {
         return allDone;
     } catch (...) {
         const QString failure = currentErrorText();
-        rollbackRetainingQuietly();
+        dm_.IBT.rollbackRetainingQuietly();
         boxes_.plain(op.templateFailure + failure);
     }
     return false;
-}
-
-void OperationRunner::rollbackRetainingQuietly() {
-    try {
-        if (dm_.IBT.Active())
-            dm_.IBT.RollbackRetaining();
-    } catch (...) {
-    }
 }
 
 } // namespace console

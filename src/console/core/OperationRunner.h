@@ -32,8 +32,6 @@ public:
     bool runTemplateStage(const Operation& op);
 
 private:
-    void rollbackRetainingQuietly();
-
     fb::TDM& dm_;
     app::MessageBoxes& boxes_;
     CursorControl& cursor_;

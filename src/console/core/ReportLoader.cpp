@@ -13,6 +13,8 @@
 
 namespace console {
 
+using app::ExclusiveFile;
+
 namespace {
 
 const QString kId = QStringLiteral("ID");
@@ -94,8 +96,7 @@ ReportLoader::Outcome ReportLoader::LoadReport(const QString& name) {
     fb::TIBDataSet& reports = dm_.IBReports;
     const CloseOnExit closeReports(reports); // runs before `source` is released
 
-    if (!dm_.IBT.Active())
-        dm_.IBT.StartTransaction();
+    dm_.IBT.startIfInactive();
     reports.Open();
     if (!reports.Locate(kId, name))
         return Outcome::NoRow; // nothing to replace, nothing to say
@@ -120,19 +121,13 @@ ReportLoader::Outcome ReportLoader::LoadReport(const QString& name) {
         out->close(); // hands the new blob to the pending edit
     }
 
-    if (!dm_.IBT.Active())
-        dm_.IBT.StartTransaction();
+    dm_.IBT.startIfInactive();
     try {
         reports.Post();
-        if (dm_.IBT.Active())
-            dm_.IBT.CommitRetaining();
+        dm_.IBT.commitRetainingIfActive();
     } catch (...) {
         const QString failure = currentErrorText();
-        try {
-            if (dm_.IBT.Active())
-                dm_.IBT.RollbackRetaining();
-        } catch (...) {
-        }
+        dm_.IBT.rollbackRetainingQuietly();
         reports.Cancel();
         boxes_.plain(QStringLiteral("НЕУСПЕШНО изпълнение") + QLatin1Char('\r') + failure);
         return Outcome::PostFailed;

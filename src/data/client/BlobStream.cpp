@@ -1,5 +1,6 @@
 #include "BlobStream.h"
 
+#include "data/client/ErrorTexts.h"
 #include "data/client/FbClient.h"
 
 #include <ibase.h>
@@ -57,7 +58,7 @@ qint64 BlobReadStream::totalLength() {
            [&](auto* st) { blob_->getInfo(st, sizeof items, items, sizeof answer, answer); });
     // item, a two-byte length, then the value in that many bytes, least significant first
     if (answer[0] != isc_info_blob_total_length)
-        throw DbError(QStringLiteral("Сървърът не съобщи дължината на полето"));
+        throw DbError(texts::kBlobLengthUnknown);
     const unsigned size = answer[1] | (answer[2] << 8);
     qint64 length = 0;
     for (unsigned i = 0; i < size && i < 8 && 3 + i < sizeof answer; ++i)
@@ -94,7 +95,7 @@ void BlobWriteStream::close() {
 
 void BlobWriteStream::write(const char* data, qint64 size) {
     if (!blob_)
-        throw DbError(QStringLiteral("Потокът към полето вече е затворен"));
+        throw DbError(texts::kBlobStreamClosed);
     qint64 done = 0;
     while (done < size) {
         const auto chunk = static_cast<unsigned>(std::min<qint64>(size - done, kMaxSegment));

@@ -1,4 +1,5 @@
 #include "ClientLibrary.h"
+#include "data/client/ErrorTexts.h"
 #include "data/client/LoadClientLibrary.h"
 
 #include "data/client/DbError.h"
@@ -102,8 +103,7 @@ QString ClientLibrary::load() {
         interpret_ = interpret;
         return {};
     }
-    return QStringLiteral("Клиентската библиотека на Firebird не може да се зареди:\r\n") +
-           reasons.join(QStringLiteral("\r\n"));
+    return texts::kClientLibraryNotLoaded + reasons.join(QStringLiteral("\r\n"));
 }
 
 int ClientLibrary::interpret(char* buffer, unsigned size, const ISC_STATUS** vector) const {

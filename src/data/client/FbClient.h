@@ -22,36 +22,25 @@ Firebird::IUtil* util();
 QString statusText(const ISC_STATUS* vector, const TextCodec& codec);
 [[noreturn]] void raise(const Firebird::FbException& e, const TextCodec& codec);
 
-// Owns one status object for the duration of a call sequence.
-class Status {
+// Owns one status object for the duration of a call sequence. Through ThrowStatusWrapper a
+// failed call raises FbException; through CheckStatusWrapper it only marks the status, for
+// destructors and clean-up paths.
+template <class Wrapper> class StatusOf {
 public:
-    Status() : status_(master()->getStatus()), wrapper_(status_) {}
-    ~Status() { status_->dispose(); }
-    Status(const Status&) = delete;
-    Status& operator=(const Status&) = delete;
+    StatusOf() : status_(master()->getStatus()), wrapper_(status_) {}
+    ~StatusOf() { status_->dispose(); }
+    StatusOf(const StatusOf&) = delete;
+    StatusOf& operator=(const StatusOf&) = delete;
 
-    Firebird::ThrowStatusWrapper* operator&() { return &wrapper_; }
-
-private:
-    Firebird::IStatus* status_;
-    Firebird::ThrowStatusWrapper wrapper_;
-};
-
-// Non-throwing status for destructors and clean-up paths.
-class QuietStatus {
-public:
-    QuietStatus() : status_(master()->getStatus()), wrapper_(status_) {}
-    ~QuietStatus() { status_->dispose(); }
-    QuietStatus(const QuietStatus&) = delete;
-    QuietStatus& operator=(const QuietStatus&) = delete;
-
-    Firebird::CheckStatusWrapper* operator&() { return &wrapper_; }
+    Wrapper* operator&() { return &wrapper_; }
     bool failed() const { return (status_->getState() & Firebird::IStatus::STATE_ERRORS) != 0; }
 
 private:
     Firebird::IStatus* status_;
-    Firebird::CheckStatusWrapper wrapper_;
+    Wrapper wrapper_;
 };
+using Status = StatusOf<Firebird::ThrowStatusWrapper>;
+using QuietStatus = StatusOf<Firebird::CheckStatusWrapper>;
 
 // Runs one client-library call; its failure leaves as DbError.
 template <class Call> auto invoke(const TextCodec& codec, Call&& call) {

@@ -1,6 +1,7 @@
 #include "FieldValue.h"
 
 #include "data/client/DbError.h"
+#include "data/client/ErrorTexts.h"
 
 #include <ibase.h>
 
@@ -161,7 +162,7 @@ qint64 FieldValue::asInt64() const {
         throw DbError(QStringLiteral("'%1' не е цяло число").arg(text));
     }
     }
-    throw DbError(QStringLiteral("Полето %1 не може да се прочете като число").arg(column_->name));
+    throw DbError(texts::kFieldNotNumber.arg(column_->name));
 }
 
 int FieldValue::asInteger() const {
@@ -216,7 +217,7 @@ QDate FieldValue::asDate() const {
     case SQL_TIMESTAMP:
         return decodeDate(load<ISC_TIMESTAMP>(data_).timestamp_date);
     default:
-        throw DbError(QStringLiteral("Полето %1 не е дата").arg(column_->name));
+        throw DbError(texts::kFieldNotDate.arg(column_->name));
     }
 }
 
@@ -233,7 +234,7 @@ QTime FieldValue::asTime() const {
     case SQL_TIMESTAMP:
         return decodeTime(load<ISC_TIMESTAMP>(data_).timestamp_time);
     default:
-        throw DbError(QStringLiteral("Полето %1 не е час").arg(column_->name));
+        throw DbError(texts::kFieldNotTime.arg(column_->name));
     }
 }
 
@@ -247,18 +248,8 @@ Timestamp FieldValue::asTimestamp() const {
         return {v.date, v.time};
     }
     if (column_->type != SQL_TIMESTAMP)
-        throw DbError(QStringLiteral("Полето %1 не е дата").arg(column_->name));
+        throw DbError(texts::kFieldNotDate.arg(column_->name));
     return {asDate(), asTime()};
-}
-
-QDateTime FieldValue::asDateTime() const {
-    if (!isNull() && column_->kind() == ColumnKind::TimestampTz) {
-        const TimestampTz v = asTimestampTz();
-        const QDateTime inZone = v.toDateTime();
-        return inZone.isValid() ? inZone : QDateTime(v.date, v.time);
-    }
-    const Timestamp stamp = asTimestamp();
-    return stamp.isNull() ? QDateTime() : QDateTime(stamp.date, stamp.time);
 }
 
 BlobId FieldValue::blobId() const {
@@ -274,8 +265,8 @@ QString FieldValue::serverText() const {
 
 void FieldValue::refuse(const QString& what) const {
     if (column_->readAsText())
-        throw DbError(QStringLiteral("Полето %1 не е %2: '%3'").arg(column_->name, what, serverText()));
-    throw DbError(QStringLiteral("Полето %1 не е %2").arg(column_->name, what));
+        throw DbError(texts::kFieldNotKindWithText.arg(column_->name, what, serverText()));
+    throw DbError(texts::kFieldNotKind.arg(column_->name, what));
 }
 
 Decimal FieldValue::asDecimal() const {
@@ -283,12 +274,12 @@ Decimal FieldValue::asDecimal() const {
         return {Int128(), column_ ? column_->scale : 0};
     const ColumnKind kind = column_->kind();
     if (kind != ColumnKind::Integer && kind != ColumnKind::Decimal)
-        refuse(QStringLiteral("точно число"));
+        refuse(texts::kKindExactNumber);
     if (!column_->readAsText())
         return {Int128(scaledInteger()), column_->scale};
     if (const auto v = Decimal::fromString(serverText(), column_->scale))
         return *v;
-    refuse(QStringLiteral("точно число"));
+    refuse(texts::kKindExactNumber);
 }
 
 Int128 FieldValue::asInt128() const {
@@ -305,16 +296,15 @@ template <typename T> T FieldValue::parsedServerText(ColumnKind kind, const QStr
 }
 
 DecFloat FieldValue::asDecFloat() const {
-    return parsedServerText<DecFloat>(ColumnKind::DecFloat,
-                                      QStringLiteral("десетично число с плаваща запетая"));
+    return parsedServerText<DecFloat>(ColumnKind::DecFloat, texts::kKindDecFloat);
 }
 
 TimestampTz FieldValue::asTimestampTz() const {
-    return parsedServerText<TimestampTz>(ColumnKind::TimestampTz, QStringLiteral("дата и час с часова зона"));
+    return parsedServerText<TimestampTz>(ColumnKind::TimestampTz, texts::kKindTimestampTz);
 }
 
 TimeTz FieldValue::asTimeTz() const {
-    return parsedServerText<TimeTz>(ColumnKind::TimeTz, QStringLiteral("час с часова зона"));
+    return parsedServerText<TimeTz>(ColumnKind::TimeTz, texts::kKindTimeTz);
 }
 
 } // namespace fb

@@ -48,9 +48,6 @@ public:
     QDate asDate() const;          // the date of a date or time stamp
     QTime asTime() const;          // the time of day of a time or time stamp
     Timestamp asTimestamp() const; // a date column reads with the time 00:00
-    // The same as a local QDateTime (in its own zone for TIMESTAMP WITH TIME ZONE, when the
-    // workstation knows that zone); prefer asTimestamp(), which no time zone can shift.
-    QDateTime asDateTime() const;
     BlobId blobId() const;
 
     // Integer and decimal columns, INT128 and NUMERIC(38,s) included: exactly, and rounded

@@ -1,6 +1,7 @@
 #include "ParamValue.h"
 
 #include "data/client/DbError.h"
+#include "data/client/ErrorTexts.h"
 
 #include <ibase.h>
 
@@ -17,11 +18,9 @@ ParamValue ParamValue::text(const QString& value, const TextCodec& codec, const 
     ParamValue p;
     p.kind_ = Kind::Text;
     if (!codec.encode(value, p.bytes_))
-        throw DbError(QStringLiteral("Текстът на параметъра %1 съдържа знак, който няма място в кодовата "
-                                     "таблица %2")
-                          .arg(paramName, codec.firebirdCharset()));
+        throw DbError(texts::kParameterTextNotInCharset.arg(paramName, codec.firebirdCharset()));
     if (p.bytes_.size() > 32765)
-        throw DbError(QStringLiteral("Текстът на параметъра %1 е твърде дълъг").arg(paramName));
+        throw DbError(texts::kParameterTextTooLong.arg(paramName));
     return p;
 }
 

@@ -1,5 +1,6 @@
 #include "Statement.h"
 
+#include "data/client/ErrorTexts.h"
 #include "data/client/FbClient.h"
 #include "data/client/TypeBinding.h"
 
@@ -42,9 +43,7 @@ Statement::Statement(Transaction& transaction, const QString& sql) : attachment_
     const QString positional = rewriteNamedParameters(sql, positionalNames_);
     QByteArray text;
     if (!codec().encode(positional, text))
-        throw DbError(
-            QStringLiteral("Текстът на заявката съдържа знак, който няма място в кодовата таблица %1")
-                .arg(codec().firebirdCharset()));
+        throw DbError(texts::kStatementTextNotInCharset.arg(codec().firebirdCharset()));
     invoke(codec(), [&](auto* st) {
         handle_ = Handle(attachment_.handle()->prepare(
             st, transaction.handle(), static_cast<unsigned>(text.size()), text.constData(),
@@ -137,7 +136,7 @@ void Statement::setParameter(const QString& name, const ParamValue& value) {
         }
     }
     if (!found)
-        throw DbError(QStringLiteral("Параметърът %1 не е намерен").arg(name));
+        throw DbError(texts::kParameterNotFound.arg(name));
 }
 
 void Statement::execute(Transaction& transaction) {

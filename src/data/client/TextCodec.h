@@ -9,12 +9,18 @@
 
 namespace fb {
 
+// Qt's codec name for a Firebird character set ("WIN1251" -> "windows-1251"); sets that
+// carry no text of their own (NONE, OCTETS) and unknown ones map to ISO-8859-1, which
+// keeps every byte.
+QByteArray qtCodecName(const QString& firebirdCharset);
+
 // Converts between the program's text and the connection's character set.
 // Encoding a character that has no place in the target set is reported to the caller;
 // decoding never fails: bytes with no mapping become the replacement character.
 class TextCodec {
 public:
-    // `firebirdCharset` is the connection's lc_ctype, e.g. "WIN1251", "UTF8", "NONE".
+    // `firebirdCharset` is the connection's lc_ctype, e.g. "WIN1251", "UTF8", "NONE"; a set
+    // these programs do not know is taken as their own, WIN1251.
     explicit TextCodec(const QString& firebirdCharset = QStringLiteral("WIN1251"));
     TextCodec(const TextCodec& other) : TextCodec(other.firebirdCharset_) {}
     TextCodec& operator=(const TextCodec& other);

@@ -6,6 +6,7 @@
 // needs an active transaction; opening a dataset connects and starts the transaction).
 
 #include "data/client/DbError.h"
+#include "data/components/TDataSource.h"
 #include "data/components/TIBDataSet.h"
 #include "data/components/TIBDatabase.h"
 #include "data/components/TIBSQL.h"

@@ -1,6 +1,7 @@
 #include "TIBDataSet.h"
 
 #include "data/client/DbError.h"
+#include "data/client/ErrorTexts.h"
 
 namespace fb {
 
@@ -25,8 +26,7 @@ void TIBDataSet::Open() {
     if (Active())
         return;
     database_.Open();
-    if (!transaction_.Active())
-        transaction_.StartTransaction();
+    transaction_.startIfInactive();
     if (!select_)
         select_ = std::make_unique<Statement>(transaction_.transaction(), selectSql_);
     select_->execute(transaction_.transaction());
@@ -115,15 +115,6 @@ void TIBDataSet::FetchAll() {
         emit rowsFetched(first, RecordCount() - 1);
 }
 
-bool TIBDataSet::First() {
-    if (!Active())
-        return false;
-    current_ = RecordCount() > 0 ? 0 : -1;
-    eof_ = RecordCount() == 0;
-    pending_.clear();
-    return !eof_;
-}
-
 bool TIBDataSet::Next() {
     if (!Active() || eof_)
         return false;
@@ -177,7 +168,7 @@ int TIBDataSet::FieldIndex(const QString& name) const {
 int TIBDataSet::requireField(const QString& name) const {
     const int index = FieldIndex(name);
     if (index < 0)
-        throw DbError(QStringLiteral("Полето %1 не е намерено").arg(name));
+        throw DbError(texts::kFieldNotFound.arg(name));
     return index;
 }
 
@@ -205,9 +196,9 @@ FieldValue TIBDataSet::FieldByName(const QString& name) const {
 
 void TIBDataSet::Edit() {
     if (!Active())
-        throw DbError(QStringLiteral("Наборът от данни не е отворен"));
+        throw DbError(texts::kDataSetNotOpen);
     if (current_ < 0)
-        throw DbError(QStringLiteral("Няма текущ запис за редактиране"));
+        throw DbError(texts::kNoCurrentRowToEdit);
     state_ = State::Edit;
 }
 
@@ -228,16 +219,14 @@ void TIBDataSet::Post() {
         const QString field = old ? name.mid(4) : name;
         const int column = FieldIndex(field);
         if (column < 0)
-            throw DbError(QStringLiteral("Полето %1 не е намерено").arg(field));
+            throw DbError(texts::kFieldNotFound.arg(field));
         modify_->setParameter(name, ParamValue::raw(old ? value(current_, column) : FieldByName(field)));
         if (old)
             key.append(field + QStringLiteral(" = ") + value(current_, column).asString());
     }
     modify_->execute(transaction_.transaction());
     if (modify_->affectedRows() == 0)
-        throw DbError(QStringLiteral("Промяната не е записана: записът (%1) е изтрит или ключът му е "
-                                     "променен от друга връзка, след като е бил прочетен")
-                          .arg(key.join(QStringLiteral(", "))));
+        throw DbError(texts::kRowGoneBeforePost.arg(key.join(QStringLiteral(", "))));
     for (const auto& [column, content] : pending_) {
         if (content)
             rows_.replaceCell(current_, column, content->constData(), static_cast<int>(content->size()));
@@ -256,7 +245,7 @@ std::unique_ptr<BlobReadStream> TIBDataSet::CreateBlobReadStream(const QString& 
 std::unique_ptr<BlobWriteStream> TIBDataSet::CreateBlobWriteStream(const QString& fieldName) {
     const int column = requireField(fieldName);
     if (state_ != State::Edit)
-        throw DbError(QStringLiteral("Наборът от данни не е в режим на редактиране"));
+        throw DbError(texts::kDataSetNotEditing);
     return std::make_unique<BlobWriteStream>(transaction_.transaction(), [this, column](const BlobId& id) {
         if (state_ == State::Edit)
             pending_[column] =

@@ -48,7 +48,6 @@ public:
     int RecordCount() const { return rows_.rowCount(); }
     bool IsEmpty() const { return rows_.rowCount() == 0; }
     int RecNo() const { return current_; }
-    bool First();
     bool Next();
     bool Eof() const { return eof_; }
 
@@ -106,15 +105,6 @@ private:
     State state_ = State::Inactive;
     bool inlineTextBlobs_ = false;
     std::map<int, std::optional<QByteArray>> pending_; // edited fields of the current row
-};
-
-// Binds a dataset to whatever shows it.
-class TDataSource : public QObject {
-    Q_OBJECT
-public:
-    explicit TDataSource(TIBDataSet* dataSet, QObject* parent = nullptr)
-        : QObject(parent), DataSet(dataSet) {}
-    TIBDataSet* const DataSet;
 };
 
 } // namespace fb

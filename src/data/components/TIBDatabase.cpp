@@ -1,6 +1,7 @@
 #include "TIBDatabase.h"
 
 #include "data/client/DbError.h"
+#include "data/client/ErrorTexts.h"
 #include "data/client/ParameterBuffers.h"
 
 namespace fb {
@@ -58,7 +59,7 @@ bool TIBDatabase::TestConnected() const {
 
 Attachment& TIBDatabase::attachment() const {
     if (!attachment_)
-        throw DbError(QStringLiteral("Няма връзка с базата данни"));
+        throw DbError(texts::kNotConnected);
     return *attachment_;
 }
 

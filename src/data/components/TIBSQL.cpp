@@ -2,6 +2,7 @@
 
 #include "data/client/BlobStream.h"
 #include "data/client/DbError.h"
+#include "data/client/ErrorTexts.h"
 
 #include <QLocale>
 
@@ -30,7 +31,7 @@ TIBParam TIBSQL::ParamByName(const QString& name) {
     if (!statement_)
         Prepare();
     if (!statement_->hasParameter(name))
-        throw DbError(QStringLiteral("Параметърът %1 не е намерен").arg(name));
+        throw DbError(texts::kParameterNotFound.arg(name));
     return TIBParam(*statement_, name);
 }
 
@@ -45,7 +46,7 @@ void TIBSQL::ExecQuery() {
 FieldValue TIBSQL::FieldByName(const QString& name) const {
     const int index = statement_ ? statement_->columnIndex(name) : -1;
     if (index < 0)
-        throw DbError(QStringLiteral("Полето %1 не е намерено").arg(name));
+        throw DbError(texts::kFieldNotFound.arg(name));
     return statement_->column(index);
 }
 

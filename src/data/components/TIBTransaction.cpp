@@ -1,6 +1,7 @@
 #include "TIBTransaction.h"
 
 #include "data/client/DbError.h"
+#include "data/client/ErrorTexts.h"
 #include "data/client/ParameterBuffers.h"
 
 namespace fb {
@@ -11,14 +12,14 @@ QByteArray TIBTransaction::transactionParameterBuffer() const {
 
 void TIBTransaction::StartTransaction() {
     if (Active())
-        throw DbError(QStringLiteral("Транзакцията вече е активна"));
+        throw DbError(texts::kTransactionActive);
     transaction_.reset();
     transaction_ = std::make_unique<Transaction>(database_.attachment(), transactionParameterBuffer());
 }
 
 Transaction& TIBTransaction::transaction() const {
     if (!Active())
-        throw DbError(QStringLiteral("Транзакцията не е активна"));
+        throw DbError(texts::kTransactionNotActive);
     return *transaction_;
 }
 
@@ -38,6 +39,24 @@ void TIBTransaction::Commit() {
 void TIBTransaction::Rollback() {
     transaction().rollback();
     transaction_.reset();
+}
+
+void TIBTransaction::startIfInactive() {
+    if (!Active())
+        StartTransaction();
+}
+
+void TIBTransaction::commitRetainingIfActive() {
+    if (Active())
+        CommitRetaining();
+}
+
+void TIBTransaction::rollbackRetainingQuietly() noexcept {
+    try {
+        if (Active())
+            RollbackRetaining();
+    } catch (...) {
+    }
 }
 
 } // namespace fb

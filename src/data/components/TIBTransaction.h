@@ -29,6 +29,15 @@ public:
     void Commit();
     void Rollback();
 
+    // The rules the programs apply around every unit of work:
+    // starts the transaction unless it is already running;
+    void startIfInactive();
+    // commits retaining when the transaction is running;
+    void commitRetainingIfActive();
+    // rolls back retaining when it is running, on a path that is already failing: a failure
+    // of the rollback itself (a lost connection) is dropped, the first error is the one told.
+    void rollbackRetainingQuietly() noexcept;
+
     // The transaction parameter buffer built from Params (exposed for tests).
     QByteArray transactionParameterBuffer() const;
 

@@ -3,8 +3,6 @@
 #include "data/client/Statement.h"
 
 #include <QRegularExpression>
-#include <QStringDecoder>
-#include <QVariantMap>
 
 #include <vector>
 
@@ -13,11 +11,6 @@ namespace fb {
 namespace {
 
 constexpr long kTransliterationFailed = 335544565; // isc_transliteration_failed
-
-// Where readWholeTable() leaves, on the dataset, what it read as raw bytes: the select it
-// used and the character set of each such column by name.
-constexpr char kRawSelectProperty[] = "fbRawTextSelect";
-constexpr char kRawCharsetsProperty[] = "fbRawTextCharsets";
 
 // Field types of RDB$FIELDS.
 constexpr int kChar = 14;
@@ -131,13 +124,11 @@ bool isTransliterationFailure(const DbError& error) {
     return error.hasCode(kTransliterationFailed);
 }
 
-void readWholeTable(TIBDataSet& dataSet, TIBTransaction& transaction) {
-    dataSet.setProperty(kRawSelectProperty, QVariant());
-    dataSet.setProperty(kRawCharsetsProperty, QVariant());
+RawTextColumns readWholeTable(TIBDataSet& dataSet, TIBTransaction& transaction) {
     SelectAll select;
     try {
         openAndFetchAll(dataSet);
-        return;
+        return {};
     } catch (const DbError& error) {
         if (!isTransliterationFailure(error) || !parseSelectAll(dataSet.SelectSQL(), select))
             throw;
@@ -145,63 +136,25 @@ void readWholeTable(TIBDataSet& dataSet, TIBTransaction& transaction) {
 
     const QString connectionCharset = transaction.database().codec().firebirdCharset();
     QStringList items;
-    QVariantMap rawCharsets;
+    RawTextColumns raw;
     for (const TableColumn& column : tableColumns(transaction, select.table)) {
-        const bool raw = carriesRawText(column, connectionCharset);
-        items << selectItem(column, raw);
-        if (raw)
-            rawCharsets.insert(column.name, column.charset);
+        const bool asBytes = carriesRawText(column, connectionCharset);
+        items << selectItem(column, asBytes);
+        if (asBytes)
+            raw.charsets.insert(column.name, column.charset);
     }
-    const QString rawSelect =
-        QStringLiteral("select %1 from %2%3")
-            .arg(items.join(QStringLiteral(", ")), quotedName(select.table), select.rest);
-    dataSet.setSelectSQL(rawSelect);
+    raw.select = QStringLiteral("select %1 from %2%3")
+                     .arg(items.join(QStringLiteral(", ")), quotedName(select.table), select.rest);
+    dataSet.setSelectSQL(raw.select);
     openAndFetchAll(dataSet);
-    dataSet.setProperty(kRawSelectProperty, rawSelect);
-    dataSet.setProperty(kRawCharsetsProperty, rawCharsets);
+    return raw;
 }
 
-QString rawTextCharset(const TIBDataSet& dataSet, int column) {
-    if (!dataSet.Active() || column < 0 || column >= dataSet.FieldCount() ||
-        dataSet.property(kRawSelectProperty).toString() != dataSet.SelectSQL())
+QString RawTextColumns::charsetOf(const TIBDataSet& dataSet, int column) const {
+    if (select.isEmpty() || !dataSet.Active() || column < 0 || column >= dataSet.FieldCount() ||
+        select != dataSet.SelectSQL())
         return {};
-    return dataSet.property(kRawCharsetsProperty).toMap().value(dataSet.FieldName(column)).toString();
-}
-
-QByteArray qtCodecName(const QString& firebirdCharset) {
-    static const QRegularExpression numbered(QStringLiteral("^(WIN|ISO8859_|DOS)(\\d+)$"));
-    const QString name = firebirdCharset.trimmed().toUpper();
-    QByteArray codec = "ISO-8859-1";
-    if (name == QLatin1String("UTF8") || name == QLatin1String("UNICODE_FSS"))
-        codec = "UTF-8";
-    else if (name == QLatin1String("ASCII"))
-        codec = "US-ASCII";
-    else if (name == QLatin1String("KOI8R"))
-        codec = "KOI8-R";
-    else if (name == QLatin1String("KOI8U"))
-        codec = "KOI8-U";
-    else if (name == QLatin1String("SJIS_0208"))
-        codec = "Shift_JIS";
-    else if (name == QLatin1String("EUCJ_0208"))
-        codec = "EUC-JP";
-    else if (name == QLatin1String("BIG_5"))
-        codec = "Big5";
-    else if (name == QLatin1String("GB_2312"))
-        codec = "GB2312";
-    else if (name == QLatin1String("GBK") || name == QLatin1String("GB18030"))
-        codec = name.toLatin1();
-    else if (name == QLatin1String("KSC_5601"))
-        codec = "EUC-KR";
-    else if (name == QLatin1String("TIS620"))
-        codec = "TIS-620";
-    else if (const QRegularExpressionMatch match = numbered.match(name); match.hasMatch()) {
-        const QString prefix = match.captured(1);
-        const QByteArray number = match.captured(2).toLatin1();
-        codec = prefix == QLatin1String("WIN")   ? "windows-" + number
-                : prefix == QLatin1String("DOS") ? "IBM" + number
-                                                 : "ISO-8859-" + number;
-    }
-    return QStringDecoder(codec.constData()).isValid() ? codec : QByteArray("ISO-8859-1");
+    return charsets.value(dataSet.FieldName(column));
 }
 
 } // namespace fb

@@ -63,7 +63,7 @@ void DataSetRows::refreshColumns() {
     const int columns = dataSet_.Active() ? dataSet_.FieldCount() : 0;
     rawDecoders_.resize(static_cast<size_t>(columns));
     for (int column = 0; column < columns; ++column) {
-        const QString charset = fb::rawTextCharset(dataSet_, column);
+        const QString charset = source_.RawText.charsetOf(dataSet_, column);
         if (!charset.isEmpty())
             rawDecoders_[static_cast<size_t>(column)] = std::make_unique<QStringDecoder>(
                 fb::qtCodecName(charset).constData(), QStringConverter::Flag::Stateless);

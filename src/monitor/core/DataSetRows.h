@@ -11,10 +11,11 @@
 namespace monitor {
 
 // The rows a dataset holds, read in place. Text that the dataset carries as the column's
-// own bytes (see fb::readWholeTable) is decoded in the column's character set.
+// own bytes (as the source's RawText tells, see fb::readWholeTable) is decoded in the column's
+// character set.
 class DataSetRows : public LogRows {
 public:
-    explicit DataSetRows(const fb::TIBDataSet& dataSet) : dataSet_(dataSet) {}
+    explicit DataSetRows(const fb::TDataSource& source) : source_(source), dataSet_(*source.DataSet) {}
 
     // Takes in the dataset's current columns; call after every open.
     void refreshColumns();
@@ -28,6 +29,7 @@ public:
     int currentRow() const override;
 
 private:
+    const fb::TDataSource& source_;
     const fb::TIBDataSet& dataSet_;
     // Per column: the decoder of raw text, null when the dataset decodes the column itself.
     // On the heap: an ICU-backed decoder must not move.

@@ -23,18 +23,24 @@ LogTableModel::ReloadHold::~ReloadHold() {
 void LogTableModel::setDataSource(fb::TDataSource* source) {
     if (dataSet_)
         disconnect(dataSet_, nullptr, this, nullptr);
+    if (source_)
+        disconnect(source_, nullptr, this, nullptr);
+    source_ = source;
     dataSet_ = source ? source->DataSet : nullptr;
-    dataSetRows_ = dataSet_ ? std::make_unique<DataSetRows>(*dataSet_) : nullptr;
+    dataSetRows_ = dataSet_ ? std::make_unique<DataSetRows>(*source) : nullptr;
     rows_ = dataSetRows_.get();
     if (dataSet_) {
         connect(dataSet_, &fb::TIBDataSet::afterOpen, this, &LogTableModel::sourceChanged);
         connect(dataSet_, &fb::TIBDataSet::rowsFetched, this, &LogTableModel::sourceChanged);
         connect(dataSet_, &fb::TIBDataSet::afterClose, this, &LogTableModel::sourceChanged);
-        connect(dataSet_, &QObject::destroyed, this, [this] {
+        // The rows are read through both: whichever goes first takes them along.
+        const auto dropRows = [this] {
             dataSetRows_.reset();
             rows_ = nullptr;
             reload();
-        });
+        };
+        connect(dataSet_, &QObject::destroyed, this, dropRows);
+        connect(source, &QObject::destroyed, this, dropRows);
     }
     reload();
 }

@@ -120,6 +120,7 @@ private:
     QString keyField_;
     std::vector<int> fieldIndex_; // source column of each shown field, -1 when absent
     int keyIndex_ = -1;
+    QPointer<fb::TDataSource> source_;
     QPointer<fb::TIBDataSet> dataSet_;
     std::unique_ptr<DataSetRows> dataSetRows_;
     const LogRows* rows_ = nullptr;
