@@ -22,7 +22,9 @@ done
 start_display
 
 ways=(named)
-installed=$(ldconfig -p | awk '$1 == "libfbclient.so.2" {print $NF; exit}')
+# awk reads to the end: leaving early could end ldconfig with SIGPIPE, which pipefail would
+# turn into a silent exit of this script.
+installed=$(ldconfig -p | awk '$1 == "libfbclient.so.2" && !found {print $NF; found = 1}')
 if [[ -n $installed ]] && unshare -m --propagation private true 2>/dev/null; then
   ways+=(hidden)
 else
