@@ -1,6 +1,7 @@
 #include "WholeTableRead.h"
 
 #include "data/client/Statement.h"
+#include "data/client/TextCodec.h"
 
 #include <QRegularExpression>
 
@@ -150,11 +151,12 @@ RawTextColumns readWholeTable(TIBDataSet& dataSet, TIBTransaction& transaction) 
     return raw;
 }
 
-QString RawTextColumns::charsetOf(const TIBDataSet& dataSet, int column) const {
+QByteArray RawTextColumns::codecOf(const TIBDataSet& dataSet, int column) const {
     if (select.isEmpty() || !dataSet.Active() || column < 0 || column >= dataSet.FieldCount() ||
         select != dataSet.SelectSQL())
         return {};
-    return charsets.value(dataSet.FieldName(column));
+    const auto charset = charsets.constFind(dataSet.FieldName(column));
+    return charset == charsets.cend() ? QByteArray() : qtCodecName(*charset);
 }
 
 } // namespace fb

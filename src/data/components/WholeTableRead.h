@@ -4,6 +4,7 @@
 #include "data/components/TIBDataSet.h"
 #include "data/components/TIBTransaction.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 
@@ -16,9 +17,9 @@ struct RawTextColumns {
     QString select;
     QHash<QString, QString> charsets;
 
-    // The character set (Firebird's name, "UTF8") in which to decode `column` of `dataSet`;
-    // empty when the column comes converted, or when the dataset no longer holds this read.
-    QString charsetOf(const TIBDataSet& dataSet, int column) const;
+    // Qt's codec ("UTF-8") for the bytes of `column` of `dataSet`; empty when the column
+    // comes converted, or when the dataset no longer holds this read.
+    QByteArray codecOf(const TIBDataSet& dataSet, int column) const;
 };
 
 // Opens a dataset over "select * from <table> ..." and reads every row.

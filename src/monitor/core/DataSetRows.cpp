@@ -1,7 +1,5 @@
 #include "DataSetRows.h"
 
-#include "data/components/WholeTableRead.h"
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -63,10 +61,10 @@ void DataSetRows::refreshColumns() {
     const int columns = dataSet_.Active() ? dataSet_.FieldCount() : 0;
     rawDecoders_.resize(static_cast<size_t>(columns));
     for (int column = 0; column < columns; ++column) {
-        const QString charset = source_.RawText.charsetOf(dataSet_, column);
-        if (!charset.isEmpty())
-            rawDecoders_[static_cast<size_t>(column)] = std::make_unique<QStringDecoder>(
-                fb::qtCodecName(charset).constData(), QStringConverter::Flag::Stateless);
+        const QByteArray codec = source_.RawText.codecOf(dataSet_, column);
+        if (!codec.isEmpty())
+            rawDecoders_[static_cast<size_t>(column)] =
+                std::make_unique<QStringDecoder>(codec.constData(), QStringConverter::Flag::Stateless);
     }
 }
 
