@@ -282,7 +282,7 @@ pick() {
   local w ys=(0 31 54 76 100) deadline=$((SECONDS + 20))
   w=$(open_menu "$1") || exit 1
   until menu_closed "$1"; do
-    ((SECONDS < deadline)) || fail "item ${ys[$2]} of the menu of $1 did not take the click"
+    ((SECONDS < deadline)) || fail "item $2 of the menu of $1 did not take the click"
     xdotool mousemove --window "$w" 120 "${ys[$2]}" click 1
     wait_for 3 menu_closed "$1" || true
   done
