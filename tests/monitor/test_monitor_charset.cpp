@@ -96,6 +96,14 @@ void MonitorCharsetTest::linesOfAnotherCharacterSet() {
     QCOMPARE(m.ids(), QList<qint64>{1});
     QCOMPARE(m.window.DM->IBEuroLog.SelectSQL(), fb::TDM::kLogSelectOrdered);
     QVERIFY(m.boxes.boxes.isEmpty());
+
+    // Closing the window ends the data module before the grid: the grid lets go of the rows
+    // and the data source, still draws, and a tick due meanwhile does nothing.
+    m.window.DM.reset();
+    QCOMPARE(m.rows(), 0);
+    m.grid().view()->viewport()->repaint();
+    m.tick();
+    QCOMPARE(m.rows(), 0);
 }
 
 void MonitorCharsetTest::codecNames_data() {

@@ -65,7 +65,7 @@ constexpr Charset kCharsets[] = {
 };
 
 // The programs' own set: a connection with a set missing from the table falls back to it.
-constexpr Charset kProgramsCharset = {"WIN1251", 52, "windows-1251"};
+constexpr char kProgramsCharset[] = "WIN1251";
 constexpr char kEveryByte[] = "ISO-8859-1";
 
 const Charset* findCharset(const QString& firebirdName) {
@@ -82,6 +82,10 @@ QByteArray availableCodec(const char* qt) {
     return QStringDecoder(qt).isValid() ? QByteArray(qt) : QByteArray(kEveryByte);
 }
 
+std::unique_ptr<QStringDecoder> makeDecoder(const QByteArray& qtName) {
+    return std::make_unique<QStringDecoder>(qtName.constData(), QStringConverter::Flag::Stateless);
+}
+
 } // namespace
 
 QByteArray qtCodecName(const QString& firebirdCharset) {
@@ -92,18 +96,27 @@ QByteArray qtCodecName(const QString& firebirdCharset) {
 TextCodec::TextCodec(const QString& firebirdCharset) : firebirdCharset_(firebirdCharset.toUpper()) {
     const Charset* entry = findCharset(firebirdCharset_);
     if (!entry)
-        entry = &kProgramsCharset;
-    qtName_ = availableCodec(entry->qt);
+        entry = findCharset(QLatin1String(kProgramsCharset));
     charsetId_ = entry->id;
-    decoder_ = std::make_unique<QStringDecoder>(qtName_.constData(), QStringConverter::Flag::Stateless);
+    qtName_ = entry->qt;
+    // The converter is opened once; only when this Qt lacks it is a second one opened.
+    decoder_ = makeDecoder(qtName_);
+    if (!decoder_->isValid()) {
+        qtName_ = kEveryByte;
+        decoder_ = makeDecoder(qtName_);
+    }
 }
+
+TextCodec::TextCodec(const TextCodec& other)
+    : firebirdCharset_(other.firebirdCharset_), qtName_(other.qtName_), charsetId_(other.charsetId_),
+      decoder_(makeDecoder(qtName_)) {}
 
 TextCodec& TextCodec::operator=(const TextCodec& other) {
     if (this != &other) {
         firebirdCharset_ = other.firebirdCharset_;
         qtName_ = other.qtName_;
         charsetId_ = other.charsetId_;
-        decoder_ = std::make_unique<QStringDecoder>(qtName_.constData(), QStringConverter::Flag::Stateless);
+        decoder_ = makeDecoder(qtName_);
     }
     return *this;
 }

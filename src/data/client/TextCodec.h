@@ -22,7 +22,7 @@ public:
     // `firebirdCharset` is the connection's lc_ctype, e.g. "WIN1251", "UTF8", "NONE"; a set
     // these programs do not know is taken as their own, WIN1251.
     explicit TextCodec(const QString& firebirdCharset = QStringLiteral("WIN1251"));
-    TextCodec(const TextCodec& other) : TextCodec(other.firebirdCharset_) {}
+    TextCodec(const TextCodec& other);
     TextCodec& operator=(const TextCodec& other);
 
     const QString& firebirdCharset() const { return firebirdCharset_; }

@@ -135,7 +135,8 @@ RawTextColumns readWholeTable(TIBDataSet& dataSet, TIBTransaction& transaction) 
             throw;
     }
 
-    const QString connectionCharset = transaction.database().codec().firebirdCharset();
+    // The running connection's own codec: building one from the parameters would open a converter.
+    const QString connectionCharset = transaction.transaction().attachment().codec().firebirdCharset();
     QStringList items;
     RawTextColumns raw;
     for (const TableColumn& column : tableColumns(transaction, select.table)) {
