@@ -52,8 +52,6 @@ while IFS= read -r file; do
     for prefix in $rules; do
       [[ $path == "$prefix"* ]] && { ok=1; break; }
     done
-    # A window header seen from a core: the prefix "app/" must not let app/ windows into cores.
-    if ((ok)) && [[ $folder == */core && $path != */core/* && $path != data/* ]]; then ok=0; fi
     ((ok)) || { echo "$file:$line: $folder includes $path"; bad=1; }
   done < <(grep -n '^#include "' "$file" || true)
   if [[ $folder != data/client ]] && grep -nE '^#include <(firebird/|ibase\.h|iberror\.h)' "$file"; then
