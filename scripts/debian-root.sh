@@ -14,13 +14,13 @@
 # leaves behind (a server started in the background) keep theirs until they end.
 # Needs root, or sudo for a normal user. The root shares the machine's network, loopback
 # included: a server started in it is reached from outside on its port.
-# Environment passed in: FB_VERSION, BUILD_DIR, SANITIZE_BUILD_DIR, CI, and every variable
+# Environment passed in: FB_VERSION, CORVANE_BUILD_SUFFIX, CI, and every variable
 # named in CORVANE_ROOT_ENV (space-separated).
 set -euo pipefail
 
 prog=$(basename "$0")
 project=$(cd "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/.." && pwd -P)
-ROOTS_SUDO_ENV=FB_VERSION,BUILD_DIR,SANITIZE_BUILD_DIR,CI,CORVANE_ROOT_ENV
+ROOTS_SUDO_ENV=FB_VERSION,CORVANE_BUILD_SUFFIX,CI,CORVANE_ROOT_ENV
 source "$project/scripts/lib/debian-roots.sh"
 
 usage() {
@@ -41,7 +41,7 @@ run_in_root() {
   # Inside the checkout, the command starts where the caller is; elsewhere at its top.
   local v cwd=$project
   [[ $PWD == "$project" || $PWD == "$project"/* ]] && cwd=$PWD
-  for v in FB_VERSION BUILD_DIR SANITIZE_BUILD_DIR CI TERM ${CORVANE_ROOT_ENV:-}; do
+  for v in FB_VERSION CORVANE_BUILD_SUFFIX CI TERM ${CORVANE_ROOT_ENV:-}; do
     [[ -n ${!v+x} ]] && envs+=("$v=${!v}")
   done
   # The project's path is made inside the root before it is bound there.

@@ -4,7 +4,7 @@
 # The server stops when both windows are closed.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${BUILD_DIR:-$root/build}
+build=$root/build${CORVANE_BUILD_SUFFIX:-}
 demo=${DEMO_DIR:-$root/demo}
 server_root=$build/demo-server
 

@@ -7,8 +7,9 @@
 #   Debian 13  4.0     3.0     database ones  (same root, FB_VERSION=3.0)
 #   Debian 12  3.0     4.0     database ones  (the machine's build, the server in the root)
 #
-# "Database ones": the tests labelled db, less the long real-window scripts labelled
-# reliability (a server killed, two consoles, signals), which the two full legs run.
+# "Database ones": the test preset db (CMakePresets.json): the tests labelled db, less the
+# long real-window scripts labelled reliability (a server killed, two consoles, signals),
+# which the two full legs run. The Debian 13 root builds in build-trixie/.
 #   scripts/test-matrix.sh [LEG...]   LEG: host, trixie, trixie-fb3, host-fb4 (default: all)
 #
 # The Debian 13 root is kept in /var/cache/corvane-roots (built with debootstrap when it is
@@ -61,7 +62,7 @@ in_root() {
 # The machine's own build and client library; the fixture's server runs in the root.
 host_client_root_server() {
   ensure_root || return 1
-  FB_SERVER_RELEASE=$other FB_VERSION=4.0 "$root/scripts/test.sh" -L db -LE "package|reliability"
+  FB_SERVER_RELEASE=$other FB_VERSION=4.0 "$root/scripts/test.sh" --preset db
 }
 
 for leg in "${legs[@]}"; do
@@ -72,11 +73,11 @@ for leg in "${legs[@]}"; do
       ;;
     trixie)
       run_leg trixie "Debian 13, client 4.0, server 4.0: all tests" \
-        in_root env BUILD_DIR="$root/build-$other" FB_VERSION=4.0 "$root/scripts/test.sh"
+        in_root env CORVANE_BUILD_SUFFIX="-$other" FB_VERSION=4.0 "$root/scripts/test.sh"
       ;;
     trixie-fb3)
       run_leg trixie-fb3 "Debian 13, client 4.0, server 3.0: db tests" \
-        in_root env BUILD_DIR="$root/build-$other" FB_VERSION=3.0 "$root/scripts/test.sh" -L db -LE "package|reliability"
+        in_root env CORVANE_BUILD_SUFFIX="-$other" FB_VERSION=3.0 "$root/scripts/test.sh" --preset db
       ;;
     host-fb4)
       run_leg host-fb4 "Debian 12, client 3.0, server 4.0 (Debian 13): db tests" host_client_root_server

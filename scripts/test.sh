@@ -1,30 +1,29 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test against a private Firebird server
+# Installs what is missing, builds, and runs the tests against a private Firebird server
 # that the test set-up starts on a free loopback port (and stops at the end).
-#   scripts/test.sh [--sanitize] [ctest arguments...]
-# --sanitize builds in build-sanitize/ with AddressSanitizer, LeakSanitizer and
-# UndefinedBehaviorSanitizer and runs the same tests there: any report fails its test.
+#   scripts/test.sh [--sanitize] [--preset NAME] [ctest arguments...]
+# The build and the test selection are presets of CMakePresets.json: "default" (every test,
+# in build/) unless --sanitize chooses "sanitize" (build-sanitize/, with AddressSanitizer,
+# LeakSanitizer and UndefinedBehaviorSanitizer: any report fails its test; the package
+# tests apart). --preset NAME runs another test preset of the same build, e.g. db.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-sanitize=0
+build_preset=default
 if [[ ${1:-} == --sanitize ]]; then
-  sanitize=1
+  build_preset=sanitize
   shift
 fi
-if ((sanitize)); then
-  build=${SANITIZE_BUILD_DIR:-$root/build-sanitize}
-else
-  build=${BUILD_DIR:-$root/build}
+test_preset=$build_preset
+if [[ ${1:-} == --preset ]]; then
+  test_preset=${2:?"$0: --preset needs a name"}
+  shift 2
 fi
 
 "$root/scripts/install-deps.sh"
-if ((sanitize)); then
-  # Kept in the build's cache: scripts/build.sh configures again with it.
-  cmake -S "$root" -B "$build" -DSANITIZE=ON -DBUILD_BENCHMARKS=OFF >/dev/null
-fi
-BUILD_DIR=$build "$root/scripts/build.sh"
+"$root/scripts/build.sh" --preset "$build_preset"
 
+cd "$root"
+build=$(ctest --preset "$test_preset" -N | sed -n 's/^Test project //p')
 # Whatever happens to ctest, no server is left behind.
 trap '"$root/scripts/fb-server.sh" stop "$build/fbtest" >/dev/null 2>&1 || true' EXIT
-cd "$build"
-ctest --output-on-failure "$@"
+ctest --preset "$test_preset" "$@"
