@@ -93,8 +93,9 @@ std::optional<qint64> DataSetRows::number(int row, int column) const {
         switch (v.column()->kind()) {
         case fb::ColumnKind::Integer:
         case fb::ColumnKind::Decimal:
-            // Past the 64-bit range (INT128, NUMERIC(38)): at its nearest end.
-            return v.asInt128().toInt64Saturated();
+            // SMALLINT to BIGINT as 64 bits; past that range (INT128, NUMERIC(38), sent as
+            // text) at its nearest end.
+            return v.column()->readAsText() ? v.asInt128().toInt64Saturated() : v.asInt64();
         case fb::ColumnKind::DecFloat: {
             const double value = v.asDouble();
             if (std::isnan(value))
