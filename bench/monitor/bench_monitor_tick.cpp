@@ -322,7 +322,7 @@ int main(int argc, char** argv) {
 
             // Scrolled away through a few thousand lines, whose heights the grid remembers,
             // while the run writes three lines before each tick.
-            const qint64 newest = parts.cxGrid1->model()->key(0);
+            const qint64 newest = parts.cxGrid1->lines()->key(0);
             QScrollBar* bar = view->verticalScrollBar();
             for (int page = 0; page < 120 && bar->value() < bar->maximum(); ++page) {
                 bar->setValue(bar->value() + view->viewport()->height());

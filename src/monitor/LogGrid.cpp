@@ -6,14 +6,11 @@
 #include <QHeaderView>
 #include <QItemSelection>
 #include <QLabel>
-#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
-#include <iterator>
 
 namespace monitor {
 
@@ -60,7 +57,8 @@ LogGrid::LogGrid(QWidget* parent) : QWidget(parent) {
     }
     model_ = new LogTableModel(fields, kKeyField, this);
     model_->setObjectName(QStringLiteral("cxGrid1DBTableView1DataController"));
-    cxGrid1DBTableView1->setLogModel(model_);
+    proxy_ = new LogProxyModel(model_, this);
+    cxGrid1DBTableView1->setModel(proxy_);
     cxGrid1DBTableView1->horizontalHeader()->setSortIndicator(sortColumn, sortOrder);
     cxGrid1DBTableView1->setSortingEnabled(true);
     cxGrid1DBTableView1->setColumnWeights(weights);
@@ -104,12 +102,10 @@ LogGrid::LogGrid(QWidget* parent) : QWidget(parent) {
     });
     connect(bar_, &LogGridBar::filterLeft, this,
             [this] { cxGrid1DBTableView1->setFocus(Qt::OtherFocusReason); });
-    connect(cxGrid1DBTableView1, &LogTableView::newestRequested, this, &LogGrid::goToNewest);
     connect(bar_->newLinesMarker(), &QToolButton::clicked, this, &LogGrid::goToNewest);
-    connect(cxGrid1DBTableView1, &LogTableView::currentMovedByOperator, this, [this] {
-        followsNewest_ = false;
-        operatorKey_ = model_->key(cxGrid1DBTableView1->currentIndex().row());
-    });
+    // Any key that puts the current row on the newest line makes it follow that line again.
+    connect(cxGrid1DBTableView1, &LogTableView::currentMovedByOperator, this,
+            [this](bool byKey) { followsNewest_ = byKey && isNewest(cxGrid1DBTableView1->currentIndex()); });
     connect(cxGrid1DBTableView1->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &LogGrid::updateNewLines);
 
@@ -121,30 +117,41 @@ LogGrid::LogGrid(QWidget* parent) : QWidget(parent) {
     addShortcut(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { resetZoom(); });
     connect(cxGrid1DBTableView1, &LogTableView::zoomRequested, this, &LogGrid::zoomBy);
 
-    connect(model_, &LogTableModel::reloaded, this, [this] {
-        if (!keepingPlace_)
-            restorePlace(nullptr);
-    });
-    connect(model_, &QAbstractItemModel::modelReset, this, &LogGrid::updateFooter);
-    // Whatever the operator selects stays selected, even the line the grid had selected.
-    connect(cxGrid1DBTableView1, &QAbstractItemView::pressed, this, [this] { gridSelected_ = false; });
-    connect(cxGrid1DBTableView1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (!selectingRows_)
-            gridSelected_ = false;
-    });
+    for (QAbstractItemModel* model :
+         {static_cast<QAbstractItemModel*>(model_), static_cast<QAbstractItemModel*>(proxy_)}) {
+        connect(model, &QAbstractItemModel::rowsInserted, this, &LogGrid::updateFooter);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &LogGrid::updateFooter);
+        connect(model, &QAbstractItemModel::modelReset, this, &LogGrid::updateFooter);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &LogGrid::updateFooter);
+    }
     connect(cxGrid1DBTableView1->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
             &LogGrid::sortChanged);
-    connect(bar_->filterEdit(), &QLineEdit::textChanged, this,
-            [this](const QString& text) { keepingPlace([&] { model_->setFilter(kFilterField, text); }); });
+    connect(bar_->filterEdit(), &QLineEdit::textChanged, this, [this](const QString& text) {
+        proxy_->setFilter(kFilterField, text);
+        if (followsNewest_)
+            followCurrentRecord();
+        cxGrid1DBTableView1->fitVisibleRows();
+        updateNewLines();
+    });
     updateFooter();
 }
 
 void LogGrid::setDataSource(fb::TDataSource* source) {
     model_->setDataSource(source);
+    followCurrentRecord();
+    updateNewLines();
 }
 
 void LogGrid::refresh(const std::function<void()>& read) {
-    keepingPlace(read);
+    read();
+    const bool changed = model_->reload(); // the lines that came, went or changed: no reset
+    if (!cxGrid1DBTableView1->currentIndex().isValid())
+        followsNewest_ = true; // the operator's line is gone (the log was emptied)
+    if (followsNewest_)
+        followCurrentRecord();
+    if (changed)
+        cxGrid1DBTableView1->fitVisibleRows();
+    updateNewLines();
 }
 
 void LogGrid::addShortcut(const QKeySequence& keys, const std::function<void()>& run) {
@@ -156,7 +163,7 @@ void LogGrid::addShortcut(const QKeySequence& keys, const std::function<void()>&
 }
 
 void LogGrid::readSucceeded(const QDateTime& now) {
-    pulse_.succeeded(now, model_->moment(model_->newestDataSetRow(), QStringLiteral("LOG_TS")));
+    pulse_.succeeded(now, model_->moment(0, QStringLiteral("LOG_TS")));
     updatePulse(now);
 }
 
@@ -170,20 +177,21 @@ void LogGrid::updatePulse(const QDateTime& now) {
     bar_->setNotice(pulse_.noticeText());
 }
 
+bool LogGrid::isNewest(const QModelIndex& index) const {
+    return index.isValid() && proxy_->mapToSource(index).row() == 0;
+}
+
 void LogGrid::goToNewest() {
     LogTableView* view = cxGrid1DBTableView1;
     followsNewest_ = true;
-    const int newest = model_->currentRecordRow();
-    const QScopedValueRollback selecting(selectingRows_, true);
-    if (newest >= 0) {
-        const QModelIndex index = model_->index(newest, std::max(0, view->currentIndex().column()));
-        view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
-        gridSelected_ = true;
-        selectRows({model_->key(newest)});
-        if (newest == 0)
+    const QModelIndex newest = proxy_->mapFromSource(model_->index(0, 0));
+    if (newest.isValid()) {
+        view->setCurrentQuietly(proxy_->index(newest.row(), std::max(0, view->currentIndex().column())),
+                                true);
+        if (newest.row() == 0)
             view->scrollToTop();
         else
-            view->scrollTo(index);
+            view->scrollTo(newest);
     } else {
         view->scrollToTop();
     }
@@ -191,22 +199,38 @@ void LogGrid::goToNewest() {
     updateNewLines();
 }
 
+void LogGrid::followCurrentRecord() {
+    LogTableView* view = cxGrid1DBTableView1;
+    const QModelIndex record = proxy_->mapFromSource(model_->index(model_->currentRecordRow(), 0));
+    if (!record.isValid())
+        return; // none, or filtered out
+    const QModelIndex current = view->currentIndex();
+    const QModelIndex target = proxy_->index(record.row(), std::max(0, current.column()));
+    // The grid's own selection: none, or the current line alone.
+    const QItemSelection selection = view->selectionModel()->selection();
+    const bool gridSelection = selection.isEmpty() || (selection.size() == 1 && current.isValid() &&
+                                                       selection.first().top() == current.row() &&
+                                                       selection.first().bottom() == current.row());
+    const bool selected = selection.size() == 1 && selection.first().top() == target.row() &&
+                          selection.first().bottom() == target.row();
+    if (target == current && (!gridSelection || selected))
+        return; // already there: nothing to tell the view
+    view->setCurrentQuietly(target, gridSelection);
+}
+
 void LogGrid::updateNewLines() {
     const LogTableView* view = cxGrid1DBTableView1;
-    const bool onScreen = newestRow_ >= 0 && newestRow_ < model_->rowCount() &&
-                          view->visualRect(model_->index(newestRow_, 0)).intersects(view->viewport()->rect());
-    if (onScreen || !seenNewest_) {
-        const int newest = model_->newestDataSetRow();
-        seenNewest_ = newest >= 0;
-        seenNewestKey_ = model_->dataSetKey(newest);
-    }
-    const int count = seenNewest_ ? model_->linesNewerThan(seenNewestKey_) : 0;
+    const QModelIndex newest = proxy_->mapFromSource(model_->index(0, 0));
+    const bool onScreen = newest.isValid() && view->visualRect(newest).intersects(view->viewport()->rect());
+    if (onScreen || !seenNewest_.isValid())
+        seenNewest_ = model_->index(0, 0);
+    const int count = seenNewest_.isValid() ? seenNewest_.row() : 0; // the lines above it are newer
     if (count == 0 || onScreen) {
         bar_->setNewLines({});
         return;
     }
     // Where the newest line is from here: above the view or below it (sorted oldest first).
-    const bool above = newestRow_ < 0 || newestRow_ < view->rowAt(0);
+    const bool above = !newest.isValid() || newest.row() < view->rowAt(0);
     bar_->setNewLines((above ? QStringLiteral("↑ ") : QStringLiteral("↓ ")) + ReadPulse::newLinesText(count));
 }
 
@@ -226,120 +250,38 @@ void LogGrid::resetZoom() {
     zoomBy(-zoomStep_);
 }
 
-LogGrid::ReadingPlace LogGrid::currentPlace() const {
-    const LogTableView* view = cxGrid1DBTableView1;
-    ReadingPlace place;
-    place.atTop = view->atTop();
-    const int top = model_->rowCount() > 0 ? view->rowAt(0) : -1;
-    if (!place.atTop && top >= 0) {
-        place.hasTopRow = true;
-        place.topKey = model_->key(top);
-        place.topY = view->rowViewportPosition(top);
-    }
-    for (const QModelIndex& selected : view->selectionModel()->selectedRows())
-        place.selectedKeys << model_->key(selected.row());
-    place.selectionFollowsCurrent = place.selectedKeys.isEmpty() || gridSelected_;
-    return place;
-}
-
-void LogGrid::keepingPlace(const std::function<void()>& change) {
-    const ReadingPlace place = currentPlace();
-    std::exception_ptr failure;
-    {
-        QScopedValueRollback guard(keepingPlace_, true);
-        LogTableModel::ReloadHold hold(*model_);
-        try {
-            change();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    } // the one reload
-    restorePlace(&place);
-    if (failure)
-        std::rethrow_exception(failure);
-}
-
-void LogGrid::restorePlace(const ReadingPlace* place) {
-    LogTableView* view = cxGrid1DBTableView1;
-    view->restoreRowHeights();
-    if (place && place->atTop) {
-        view->verticalScrollBar()->setValue(view->verticalScrollBar()->minimum());
-    } else if (place && place->hasTopRow) {
-        if (const int row = model_->rowOfKey(place->topKey); row >= 0)
-            view->placeRow(row, place->topY);
-    }
-
-    // The current row is the dataset's current record wherever the sort puts it, and the
-    // view stays where it is.
-    const bool autoScroll = view->hasAutoScroll();
-    view->setAutoScroll(false);
-    const QScopedValueRollback selecting(selectingRows_, true);
-    newestRow_ = model_->currentRecordRow();
-    int current = newestRow_;
-    if (!followsNewest_) {
-        if (const int own = model_->rowOfKey(operatorKey_); own >= 0)
-            current = own;
-        else
-            followsNewest_ = true; // their line is gone (the log was emptied)
-    }
-    const int column = std::max(0, view->currentIndex().column());
-    if (current >= 0)
-        view->selectionModel()->setCurrentIndex(model_->index(current, column),
-                                                QItemSelectionModel::NoUpdate);
-    if (!place || place->selectionFollowsCurrent) {
-        gridSelected_ = current >= 0;
-        selectRows(gridSelected_ ? QList<qint64>{model_->key(current)} : QList<qint64>{});
-    } else {
-        selectRows(place->selectedKeys);
-    }
-    view->setAutoScroll(autoScroll);
-    view->fitVisibleRows();
-    updateNewLines();
-}
-
-void LogGrid::selectRows(const QList<qint64>& keys) {
-    std::vector<int> rows = model_->rowsOfKeys(keys);
-    std::sort(rows.begin(), rows.end());
-    // One range for each run of adjacent rows: a whole log selected is one range, not one a row.
-    QItemSelection selection;
-    const int lastColumn = model_->columnCount() - 1;
-    for (auto first = std::lower_bound(rows.begin(), rows.end(), 0); first != rows.end();) {
-        auto last = first;
-        while (std::next(last) != rows.end() && *std::next(last) <= *last + 1)
-            ++last;
-        selection.select(model_->index(*first, 0), model_->index(*last, lastColumn));
-        first = std::next(last);
-    }
-    cxGrid1DBTableView1->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-}
-
 void LogGrid::sortChanged() {
     // A new sort makes the top row the current one.
     LogTableView* view = cxGrid1DBTableView1;
-    const QScopedValueRollback selecting(selectingRows_, true);
-    view->restoreRowHeights();
     view->scrollToTop();
-    gridSelected_ = model_->rowCount() > 0;
     followsNewest_ = true;
-    if (gridSelected_)
-        view->setCurrentIndex(model_->index(0, std::max(0, view->currentIndex().column())));
-    newestRow_ = model_->currentRecordRow();
+    if (proxy_->rowCount() > 0)
+        view->setCurrentQuietly(proxy_->index(0, std::max(0, view->currentIndex().column())), true);
     view->fitVisibleRows();
     updateNewLines();
 }
 
 void LogGrid::updateFooter() {
-    const int shown = model_->rowCount();
-    footer_->setCellText(0, model_->filterText().isEmpty()
+    const int shown = proxy_->rowCount();
+    footer_->setCellText(0, proxy_->filterText().isEmpty()
                                 ? QString::number(shown)
-                                : QStringLiteral("%1 от %2").arg(shown).arg(model_->totalRowCount()));
+                                : QStringLiteral("%1 от %2").arg(shown).arg(model_->rowCount()));
 }
 
 QString LogGrid::text(int row, const QString& fieldName) const {
-    for (int column = 0; column < model_->columnCount(); ++column)
-        if (model_->fieldName(column) == fieldName)
-            return model_->index(row, column).data().toString();
-    return {};
+    const int column = model_->columnOfField(fieldName);
+    return column >= 0 ? proxy_->index(row, column).data().toString() : QString();
+}
+
+qint64 LogGrid::key(int row) const {
+    return model_->key(proxy_->mapToSource(proxy_->index(row, 0)).row());
+}
+
+int LogGrid::rowOfKey(qint64 wanted) const {
+    for (int row = 0; row < proxy_->rowCount(); ++row)
+        if (key(row) == wanted)
+            return row;
+    return -1;
 }
 
 QList<int> LogGrid::shownColumns() const {
@@ -352,10 +294,14 @@ QList<int> LogGrid::shownColumns() const {
 }
 
 QString LogGrid::selectedRowsText() const {
-    QList<int> rows;
+    QList<int> shown;
     for (const QModelIndex& selected : cxGrid1DBTableView1->selectionModel()->selectedRows())
-        rows << selected.row();
-    std::sort(rows.begin(), rows.end());
+        shown << selected.row();
+    std::sort(shown.begin(), shown.end());
+    std::vector<int> rows;
+    rows.reserve(static_cast<size_t>(shown.size()));
+    for (int row : shown)
+        rows.push_back(proxy_->mapToSource(proxy_->index(row, 0)).row());
     return model_->rowsText(rows, shownColumns());
 }
 

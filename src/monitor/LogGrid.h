@@ -5,6 +5,7 @@
 #include "monitor/LogGridBar.h"
 #include "monitor/LogGridFooter.h"
 #include "monitor/LogTableView.h"
+#include "monitor/core/LogProxyModel.h"
 #include "monitor/core/LogTableModel.h"
 #include "monitor/core/ReadPulse.h"
 
@@ -25,13 +26,13 @@ namespace monitor {
 // The log grid: the bar (message filter, new-lines marker, pulse, read notice), the table
 // view over the log and its footer.
 //
-// The reader keeps their place across reloads: while the view is at the top it stays there
-// and new lines appear above; once scrolled away, the line at the top of the view stays at
-// the same height on the screen until the operator scrolls back. The current row follows
-// the dataset's current record (the newest line) without moving the view, until the operator
-// moves it (a key, a click): then it stays on their line until they go back to the newest
-// one (Ctrl+Home, the marker) or sort anew. A selection the operator made stays on the same
-// lines (by their keys).
+// A reload inserts the lines that came and removes those that went (LogTableModel), so the
+// view's current row, selection and anchor stay on their lines, and the view keeps the line
+// at its top in place (at the very top new lines appear above). The current row follows the
+// dataset's current record (the newest line) without moving the view, its line selected,
+// until the operator moves it (a key, a click): then it stays on their line until they put
+// it on the newest line again (the marker, or any key that lands there) or sort anew. A
+// selection the operator made that is not the current line alone stays as it is.
 class LogGrid : public QWidget {
     Q_OBJECT
 public:
@@ -47,7 +48,7 @@ public:
     void readSucceeded(const QDateTime& now);
     void readFailed(const QDateTime& now, bool connectionLost);
 
-    // Back to the newest line, which the current row follows again (Ctrl+Home, the marker).
+    // Back to the newest line, whatever the sort, which the current row follows again (the marker).
     void goToNewest();
     // Text size: steps of 10 % up (> 0) or down; 0 steps back to the normal size.
     void zoomBy(int steps);
@@ -66,7 +67,9 @@ public:
     void setMessageSink(std::function<void(const QString&)> show) { showMessage_ = std::move(show); }
 
     LogTableView* view() const { return cxGrid1DBTableView1; }
-    LogTableModel* model() const { return model_; }
+    // The view's model, and the log's lines beneath it.
+    LogProxyModel* model() const { return proxy_; }
+    LogTableModel* lines() const { return model_; }
     LogGridFooter* footer() const { return footer_; }
     LogGridBar* bar() const { return bar_; }
     QLineEdit* filterEdit() const { return bar_->filterEdit(); }
@@ -75,6 +78,9 @@ public:
     bool followsNewest() const { return followsNewest_; }
     const std::vector<GridColumn*>& columns() const { return columns_; }
 
+    // The key of a row of the view, and the row of a key (-1: not shown), for checks.
+    qint64 key(int row) const;
+    int rowOfKey(qint64 key) const;
     // The field shown in a row of the view (display text), for checks and copying.
     QString text(int row, const QString& fieldName) const;
     // The selected rows top to bottom, cells in the columns' order on screen, separated by
@@ -89,19 +95,10 @@ public:
     GridColumn* cxGrid1DBTableView1LOG_TS = nullptr;
 
 private:
-    struct ReadingPlace {
-        bool atTop = true;
-        bool hasTopRow = false;
-        qint64 topKey = 0; // the line at the top of the view
-        int topY = 0;      // where its top is, relative to the viewport (<= 0)
-        QList<qint64> selectedKeys;
-        bool selectionFollowsCurrent = true;
-    };
-
-    ReadingPlace currentPlace() const;
-    void keepingPlace(const std::function<void()>& change);
-    void restorePlace(const ReadingPlace* place);
-    void selectRows(const QList<qint64>& keys);
+    // The current row on the newest line (while it follows it); its line selected, unless the
+    // operator made a selection of their own.
+    void followCurrentRecord();
+    bool isNewest(const QModelIndex& index) const;
     void sortChanged();
     void updateFooter();
     void updateNewLines();
@@ -110,28 +107,21 @@ private:
     QList<int> shownColumns() const;
 
     LogTableModel* model_ = nullptr;
+    LogProxyModel* proxy_ = nullptr;
     LogGridFooter* footer_ = nullptr;
     LogGridBar* bar_ = nullptr;
     QAction* copyAction_ = nullptr;
     QAction* saveAction_ = nullptr;
     ReadPulse pulse_;
-    // The current row: the newest line's, or the operator's line (by its key).
+    // The current row follows the newest line until the operator moves it elsewhere.
     bool followsNewest_ = true;
-    qint64 operatorKey_ = 0;
-    // The newest line the operator has had on screen, and the shown row of the newest line.
-    bool seenNewest_ = false;
-    qint64 seenNewestKey_ = 0;
-    int newestRow_ = -1;
+    // The newest line the operator has had on screen.
+    QPersistentModelIndex seenNewest_;
     int zoomStep_ = 0;
     QFont normalFont_;
     SavePathQuestion askSavePath_;
     std::function<void(const QString&)> showMessage_;
     std::vector<GridColumn*> columns_;
-    bool keepingPlace_ = false;
-    bool selectingRows_ = false; // the grid itself is selecting
-    // The selection is the grid's own (the current record's line) and moves on with the
-    // current record; any the operator made (a click, a key), even of that same line, stays.
-    bool gridSelected_ = false;
 };
 
 } // namespace monitor

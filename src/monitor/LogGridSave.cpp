@@ -16,8 +16,9 @@ QByteArray LogGrid::logFileContents() const {
     QStringList header;
     for (int column : columns)
         header << model_->fieldName(column);
-    const QString text = header.join(QLatin1Char('\t')) + QLatin1Char('\n') +
-                         model_->dataSetRowsText(model_->allRowsInOrder(), columns);
+    const QString text =
+        header.join(QLatin1Char('\t')) + QLatin1Char('\n') +
+        model_->rowsText(model_->rowsSortedBy(proxy_->sortColumn(), proxy_->sortOrder()), columns);
     return text.toUtf8();
 }
 

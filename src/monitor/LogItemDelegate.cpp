@@ -16,12 +16,9 @@ namespace monitor {
 
 const QStaticText& LogItemDelegate::layout(const QString& text, int width, Qt::Alignment alignment,
                                            const QFont& font) const {
-    const size_t key = qHashMulti(0, text, width, int(alignment), font.key());
-    auto found = layouts_.find(key);
-    if (found != layouts_.end())
+    LayoutKey key{text, width, int(alignment), font.key()};
+    if (const QStaticText* found = layouts_.object(key))
         return *found;
-    if (layouts_.size() > 4000)
-        layouts_.clear();
     QString lines = text;
     lines.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
     lines.replace(QLatin1Char('\n'), QChar::LineSeparator);
@@ -34,7 +31,9 @@ const QStaticText& LogItemDelegate::layout(const QString& text, int width, Qt::A
     laidOut.setTextOption(textOption);
     laidOut.setPerformanceHint(QStaticText::AggressiveCaching);
     laidOut.prepare(QTransform(), font);
-    return *layouts_.insert(key, laidOut);
+    auto* kept = new QStaticText(laidOut);
+    layouts_.insert(key, kept); // the cache holds far more than one, so it keeps this one
+    return *kept;
 }
 
 QString LogItemDelegate::shownText(const QString& text, const QModelIndex& index, const QFontMetrics& metrics,

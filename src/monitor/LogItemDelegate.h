@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QHash>
+#include <QCache>
 #include <QStaticText>
 #include <QStyledItemDelegate>
 
@@ -32,7 +32,18 @@ private:
     const QStaticText& layout(const QString& text, int width, Qt::Alignment alignment,
                               const QFont& font) const;
 
-    mutable QHash<size_t, QStaticText> layouts_;
+    // A laid-out text by the text itself and everything its layout depends on.
+    struct LayoutKey {
+        QString text;
+        int width;
+        int alignment;
+        QString font;
+        bool operator==(const LayoutKey&) const = default;
+        friend size_t qHash(const LayoutKey& key, size_t seed = 0) {
+            return qHashMulti(seed, key.text, key.width, key.alignment, key.font);
+        }
+    };
+    mutable QCache<LayoutKey, QStaticText> layouts_{4000};
 };
 
 } // namespace monitor

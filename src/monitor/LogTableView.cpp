@@ -4,6 +4,7 @@
 #include "monitor/LogItemDelegate.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QResizeEvent>
@@ -20,10 +21,6 @@ namespace monitor {
 
 namespace {
 constexpr int kMinimumColumnWidth = 16;
-// Heights remembered at most. Past that the one-line rows are forgotten first: a row not
-// remembered is one line tall anyway, so the scroll bar does not move for them. Only when the
-// taller rows alone pass the limit are they all measured again as they come into view.
-constexpr qsizetype kMostKnownHeights = 4000;
 
 // While it lives, the row header takes new heights without working out every row's position
 // anew after each one (which it does while its updates are on); the positions are worked out
@@ -78,9 +75,28 @@ LogTableView::LogTableView(QWidget* parent) : QTableView(parent) {
     rows->setDefaultSectionSize(fontMetrics().height() + 6);
 }
 
-void LogTableView::setLogModel(LogTableModel* model) {
-    model_ = model;
-    setModel(model);
+void LogTableView::setModel(QAbstractItemModel* model) {
+    if (QAbstractItemModel* old = this->model())
+        disconnect(old, nullptr, this, nullptr);
+    QTableView::setModel(model);
+    measured_.assign(static_cast<size_t>(model ? model->rowCount() : 0), 0);
+    if (!model)
+        return;
+    // After the view's own handling of each change, which the header has taken in already.
+    connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, &LogTableView::noteTopLine);
+    connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, &LogTableView::noteTopLine);
+    connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, &LogTableView::noteTopLine);
+    connect(model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { rowsCame(first, last); });
+    connect(model, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex&, int first, int last) { rowsWent(first, last); });
+    connect(model, &QAbstractItemModel::dataChanged, this, &LogTableView::rowsChanged);
+    connect(model, &QAbstractItemModel::layoutChanged, this, &LogTableView::rowsRearranged);
+    connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        topLine_ = QPersistentModelIndex();
+        measured_.assign(static_cast<size_t>(this->model()->rowCount()), 0);
+        scheduleFit();
+    });
 }
 
 void LogTableView::setColumnWeights(const std::vector<double>& weights) {
@@ -178,29 +194,11 @@ void LogTableView::columnResized(int logicalIndex, int oldSize, int newSize) {
 }
 
 void LogTableView::mousePressEvent(QMouseEvent* event) {
-    const QModelIndex index = indexAt(event->position().toPoint());
-    const bool extending = model_ && index.isValid() && event->button() == Qt::LeftButton &&
-                           event->modifiers().testFlag(Qt::ShiftModifier);
-    const int anchor = extending && hasAnchor_ ? model_->rowOfKey(anchorKey_) : -1;
-    if (anchor < 0) {
-        QTableView::mousePressEvent(event);
-        if (model_ && index.isValid() && !event->modifiers().testFlag(Qt::ShiftModifier)) {
-            anchorKey_ = model_->key(index.row());
-            hasAnchor_ = true;
-        }
-        if (index.isValid() && event->button() == Qt::LeftButton)
-            emit currentMovedByOperator();
-        return;
-    }
-    const QItemSelection range(model_->index(std::min(anchor, index.row()), 0),
-                               model_->index(std::max(anchor, index.row()), model_->columnCount() - 1));
-    selectionModel()->select(range, event->modifiers().testFlag(Qt::ControlModifier)
-                                        ? QItemSelectionModel::Select
-                                        : QItemSelectionModel::ClearAndSelect);
-    selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
-    event->accept();
-    emit pressed(index);
-    emit currentMovedByOperator();
+    const QModelIndex before = currentIndex();
+    QTableView::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid() &&
+        (currentIndex() != before || !event->modifiers().testFlag(Qt::ShiftModifier)))
+        emit currentMovedByOperator(false);
 }
 
 void LogTableView::resizeEvent(QResizeEvent* event) {
@@ -224,22 +222,35 @@ void LogTableView::scrollContentsBy(int dx, int dy) {
         fitVisibleRows();
 }
 
+QModelIndex LogTableView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    // Rows are selected whole: Home and End go to the first and the last line, not to a cell.
+    if ((action == MoveHome || action == MoveEnd) && model() && model()->rowCount() > 0)
+        return model()->index(action == MoveHome ? 0 : model()->rowCount() - 1,
+                              std::max(0, currentIndex().column()));
+    return QTableView::moveCursor(action, modifiers);
+}
+
 void LogTableView::keyPressEvent(QKeyEvent* event) {
     if (event == QKeySequence::Copy) {
         emit copyRequested();
         event->accept();
         return;
     }
-    if (event->key() == Qt::Key_Home && event->modifiers() == Qt::ControlModifier) {
-        emit newestRequested();
-        event->accept();
-        return;
-    }
     const QModelIndex before = currentIndex();
-    QTableView::keyPressEvent(event);
+    const bool homeOrEnd = event->key() == Qt::Key_Home || event->key() == Qt::Key_End;
+    if (homeOrEnd && event->modifiers().testFlag(Qt::ControlModifier)) {
+        // With Ctrl too, as without it: the selection follows (Ctrl alone would move the
+        // current row and leave the selection behind).
+        QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ControlModifier, event->text(),
+                        event->isAutoRepeat(), ushort(event->count()));
+        QTableView::keyPressEvent(&plain);
+        event->setAccepted(plain.isAccepted());
+    } else {
+        QTableView::keyPressEvent(event);
+    }
     if (currentIndex() != before) {
         showCurrentRow();
-        emit currentMovedByOperator();
+        emit currentMovedByOperator(true);
     }
 }
 
@@ -280,91 +291,101 @@ void LogTableView::scheduleFit() {
     });
 }
 
-size_t LogTableView::textHash(int row) const {
-    size_t hash = 0;
-    for (int column = 0; column < model_->columnCount(); ++column)
-        hash = qHashMulti(hash, model_->index(row, column).data().toString());
-    return hash;
-}
-
-void LogTableView::resizeRow(int row, int height) {
-    QHeaderView* header = verticalHeader();
-    if (header->sectionSize(row) != height)
-        header->resizeSection(row, height);
-    if (height != header->defaultSectionSize())
-        measuredRows_.insert(row);
-}
-
 void LogTableView::fitVisibleRows() {
-    if (fitting_ || !model_)
+    if (fitting_ || !model())
         return;
-    const int rows = model_->rowCount();
+    const int rows = model()->rowCount();
     int row = rows > 0 ? rowAt(0) : -1;
     if (row < 0)
         return;
+    measured_.resize(static_cast<size_t>(rows), 0);
     QScopedValueRollback guard(fitting_, true);
     const HeldHeaderUpdates held(verticalHeader());
     const int minimum = verticalHeader()->defaultSectionSize();
     const int bottom = viewport()->height();
-    int y = rowViewportPosition(row);
-    if (knownHeights_.size() > kMostKnownHeights) {
-        knownHeights_.removeIf([minimum](const std::pair<const qint64&, KnownHeight&>& known) {
-            return known.second.height <= minimum;
-        });
-        if (knownHeights_.size() > kMostKnownHeights)
-            knownHeights_.clear();
+    for (int y = rowViewportPosition(row); row < rows && y < bottom; ++row) {
+        char& measured = measured_[static_cast<size_t>(row)];
+        if (!measured) {
+            const int height = std::max(minimum, sizeHintForRow(row));
+            if (verticalHeader()->sectionSize(row) != height)
+                verticalHeader()->resizeSection(row, height);
+            measured = 1;
+        }
+        y += verticalHeader()->sectionSize(row);
     }
-    while (row < rows && y < bottom) {
-        const qint64 key = model_->key(row);
-        const size_t hash = textHash(row);
-        auto known = knownHeights_.find(key);
-        if (known == knownHeights_.end() || known->textHash != hash)
-            known = knownHeights_.insert(key, {hash, std::max(minimum, sizeHintForRow(row))});
-        resizeRow(row, known->height);
-        y += known->height;
-        ++row;
-    }
-}
-
-void LogTableView::restoreRowHeights() {
-    if (!model_)
-        return;
-    QHeaderView* header = verticalHeader();
-    const HeldHeaderUpdates held(header);
-    const int rows = header->count();
-    const int height = header->defaultSectionSize();
-    // Where each remembered line is now; every other row measured before goes back to one line.
-    QList<qint64> keys;
-    std::vector<int> knownHeights;
-    keys.reserve(knownHeights_.size());
-    knownHeights.reserve(static_cast<size_t>(knownHeights_.size()));
-    for (auto known = knownHeights_.cbegin(); known != knownHeights_.cend(); ++known) {
-        keys << known.key();
-        knownHeights.push_back(known->height);
-    }
-    const std::vector<int> rowsOfKeys = model_->rowsOfKeys(keys);
-    QHash<int, int> heights;
-    for (size_t i = 0; i < rowsOfKeys.size(); ++i)
-        if (const int row = rowsOfKeys[i]; row >= 0 && row < rows)
-            heights.insert(row, knownHeights[i]);
-    const QSet<int> previous = std::exchange(measuredRows_, {});
-    for (int row : previous)
-        if (row < rows && !heights.contains(row) && header->sectionSize(row) != height)
-            header->resizeSection(row, height);
-    for (auto known = heights.cbegin(); known != heights.cend(); ++known)
-        resizeRow(known.key(), known.value());
 }
 
 void LogTableView::forgetMeasurements() {
-    knownHeights_.clear();
     QHeaderView* header = verticalHeader();
     const HeldHeaderUpdates held(header);
     const int rows = header->count();
     const int height = header->defaultSectionSize();
-    for (int row : measuredRows_)
-        if (row < rows && header->sectionSize(row) != height)
-            header->resizeSection(row, height);
-    measuredRows_.clear();
+    for (size_t row = 0; row < measured_.size(); ++row) {
+        if (measured_[row] && int(row) < rows && header->sectionSize(int(row)) != height)
+            header->resizeSection(int(row), height);
+        measured_[row] = 0;
+    }
+}
+
+void LogTableView::noteTopLine() {
+    // At the top the view stays there, and what comes appears above.
+    topLine_ = QPersistentModelIndex();
+    if (atTop() || !model() || model()->rowCount() == 0)
+        return;
+    const int top = rowAt(0);
+    if (top < 0)
+        return;
+    topLine_ = model()->index(top, 0);
+    topLineY_ = rowViewportPosition(top);
+}
+
+void LogTableView::keepTopLine() {
+    if (topLine_.isValid())
+        placeRow(topLine_.row(), topLineY_);
+    topLine_ = QPersistentModelIndex();
+}
+
+void LogTableView::rowsCame(int first, int last) {
+    if (first >= 0 && size_t(first) <= measured_.size())
+        measured_.insert(measured_.begin() + first, size_t(last - first + 1), 0);
+    keepTopLine();
+    scheduleFit();
+}
+
+void LogTableView::rowsWent(int first, int last) {
+    if (first >= 0 && size_t(last) < measured_.size())
+        measured_.erase(measured_.begin() + first, measured_.begin() + last + 1);
+    keepTopLine();
+    scheduleFit();
+}
+
+void LogTableView::rowsChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+    for (int row = std::max(0, topLeft.row()); row <= bottomRight.row() && size_t(row) < measured_.size();
+         ++row)
+        measured_[static_cast<size_t>(row)] = 0;
+    scheduleFit();
+}
+
+void LogTableView::rowsRearranged() {
+    // The header moved the heights along with their rows; a row of another height than one
+    // line's was measured.
+    QHeaderView* header = verticalHeader();
+    const int rows = model()->rowCount();
+    const int height = header->defaultSectionSize();
+    measured_.assign(static_cast<size_t>(rows), 0);
+    for (int row = 0; row < rows && row < header->count(); ++row)
+        measured_[static_cast<size_t>(row)] = header->sectionSize(row) != height;
+    keepTopLine();
+    scheduleFit();
+}
+
+void LogTableView::setCurrentQuietly(const QModelIndex& index, bool select) {
+    const bool autoScroll = hasAutoScroll();
+    setAutoScroll(false);
+    selectionModel()->setCurrentIndex(index,
+                                      select ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                                             : QItemSelectionModel::NoUpdate);
+    setAutoScroll(autoScroll);
 }
 
 bool LogTableView::atTop() const {

@@ -1,9 +1,6 @@
 #pragma once
 
-#include "monitor/core/LogTableModel.h"
-
-#include <QHash>
-#include <QSet>
+#include <QPersistentModelIndex>
 #include <QTableView>
 
 #include <vector>
@@ -12,23 +9,24 @@ namespace monitor {
 
 // The table view: read-only; the columns always share the viewport's width in proportion
 // to their widths (a column the user resizes takes its width from its neighbours); each
-// visible row is as tall as its tallest cell. Only rows on screen are measured, and the
-// heights are remembered by the rows' keys, so a reload costs the same for a hundred lines
-// as for a hundred thousand.
+// visible row is as tall as its tallest cell. Only rows on screen are measured, each once
+// until its text or the columns' widths change; the heights move with the rows as lines come
+// and go, so a reload costs the same for a hundred lines as for a hundred thousand.
+//
+// Lines that come or go above the view do not move what the operator reads: the line at the
+// top stays at its height on the screen (at the very top the new lines appear above).
+// Home and End (with or without Ctrl) go to the top and the bottom line, the selection
+// following as with the arrows.
 class LogTableView : public QTableView {
     Q_OBJECT
 public:
     explicit LogTableView(QWidget* parent = nullptr);
 
-    void setLogModel(LogTableModel* model);
-    LogTableModel* logModel() const { return model_; }
-
+    void setModel(QAbstractItemModel* model) override;
     void setColumnWeights(const std::vector<double>& weights);
 
-    // Measures the rows now on screen and sets their heights.
+    // Measures the rows now on screen that are not measured yet and sets their heights.
     void fitVisibleRows();
-    // After the rows were read anew: rows get back the heights measured for their keys.
-    void restoreRowHeights();
     // Also forgets the heights measured so far (the columns' widths changed).
     void forgetMeasurements();
 
@@ -38,20 +36,19 @@ public:
     bool atTop() const;
     // Scrolls so that the top of `row` is `y` pixels below the top of the viewport.
     void placeRow(int row, int y);
+    // Makes `index` the current one without scrolling to it; `select` selects its row alone.
+    void setCurrentQuietly(const QModelIndex& index, bool select);
 
 signals:
     // Ctrl+C (or the platform's copy key).
     void copyRequested();
-    // The operator moved the current row: a key, a click.
-    void currentMovedByOperator();
-    // Ctrl+Home: back to the newest line.
-    void newestRequested();
+    // The operator moved the current row: by a key, or by a click.
+    void currentMovedByOperator(bool byKey);
     // Ctrl+wheel: steps of the text's size, > 0 larger.
     void zoomRequested(int steps);
 
 protected:
-    // A Shift+click selects from the line last clicked without Shift, found by its key: the
-    // refresh reads the rows anew, and the view's own anchor does not outlive that.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -60,27 +57,23 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    struct KnownHeight {
-        size_t textHash;
-        int height;
-    };
-
     void applyColumnWidths();
     void columnResized(int logicalIndex, int oldSize, int newSize);
     void scheduleFit();
     // After a key moved the current row: brings it into sight with the rows measured.
     void showCurrentRow();
-    size_t textHash(int row) const;
-    // Sets a row's height and notes a row measured taller than one line. Callers hold the
-    // header's updates back around their loops, so that each call costs O(1).
-    void resizeRow(int row, int height);
+    // Around lines that come or go: where the line at the top is, and putting it back there.
+    void noteTopLine();
+    void keepTopLine();
+    void rowsCame(int first, int last);
+    void rowsWent(int first, int last);
+    void rowsChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight);
+    void rowsRearranged();
 
-    LogTableModel* model_ = nullptr;
     std::vector<double> weights_;
-    QSet<int> measuredRows_; // rows whose height is not the default one
-    QHash<qint64, KnownHeight> knownHeights_;
-    bool hasAnchor_ = false;
-    qint64 anchorKey_ = 0; // the line last clicked without Shift
+    std::vector<char> measured_; // per row: its height was measured for its text
+    QPersistentModelIndex topLine_;
+    int topLineY_ = 0;
     bool settingWidths_ = false;
     bool fitting_ = false;
     bool fitPending_ = false;

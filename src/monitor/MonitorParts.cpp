@@ -27,9 +27,13 @@ void MonitorParts::formCreated(app::TMainF& window) {
 }
 
 void MonitorParts::dataModuleCreated(app::TMainF& window) {
-    if (window.DM) {
-        cxGrid1->setDataSource(&window.DM->DIBEuroLog);
-        cxGrid1->readSucceeded(QDateTime::currentDateTime());
+    try {
+        if (window.DM) {
+            cxGrid1->setDataSource(&window.DM->DIBEuroLog);
+            cxGrid1->readSucceeded(QDateTime::currentDateTime());
+        }
+    } catch (...) {
+        // Start-up goes on: the grid shows what it could read, and the next tick reads again.
     }
 }
 

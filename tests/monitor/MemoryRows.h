@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <optional>
+
 namespace monitortest {
 
 // Columns LOG_ID (integer), LOG_MSG (text) and LOG_TS (time stamp); a null QVariant is a null.
@@ -29,9 +31,15 @@ public:
         return column == 0 ? Kind::Integer : column == 2 ? Kind::Temporal : Kind::Text;
     }
     bool isNull(int row, int column) const override { return cell(row, column).isNull(); }
-    qint64 number(int row, int column) const override {
+    std::optional<qint64> number(int row, int column) const override {
         const QVariant& v = cell(row, column);
-        return column == 2 ? v.toDateTime().toMSecsSinceEpoch() : v.toLongLong();
+        if (v.isNull())
+            return std::nullopt;
+        if (column == 2) {
+            const QDateTime at = v.toDateTime();
+            return at.date().toJulianDay() * 86'400'000 + at.time().msecsSinceStartOfDay();
+        }
+        return v.toLongLong();
     }
     QString text(int row, int column) const override {
         const QVariant& v = cell(row, column);

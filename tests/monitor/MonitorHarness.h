@@ -38,7 +38,11 @@ struct Monitor {
     monitor::MonitorParts parts;
 
     monitor::LogGrid& grid() const { return *parts.cxGrid1; }
-    monitor::LogTableModel& model() const { return *parts.cxGrid1->model(); }
+    // The view's model (the grid's sort and filter over the log's lines).
+    QAbstractItemModel& model() const { return *parts.cxGrid1->model(); }
+    // LOG_ID of a row of the view, and the row of a LOG_ID (-1: not shown).
+    qint64 key(int row) const { return grid().key(row); }
+    int rowOfKey(qint64 key) const { return grid().rowOfKey(key); }
     int rows() const { return model().rowCount(); }
     // LOG_ID of each shown row, top to bottom.
     QList<qint64> ids() const;

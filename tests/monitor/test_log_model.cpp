@@ -1,9 +1,13 @@
-// The log grid's model over rows built in memory: its own sort, filter and the orders it
-// recognises without sorting, the current record and finding rows by their key.
+// The log grid's model over rows built in memory: the proxy's sort and filter, the typed sort
+// values, and a reload that inserts, removes and changes lines without a reset, checked by
+// Qt's own model tester all along.
 
 #include "MemoryRows.h"
+#include "monitor/core/LogProxyModel.h"
 #include "monitor/core/LogTableModel.h"
 
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <QtTest>
 
 using monitortest::MemoryRows;
@@ -22,22 +26,42 @@ MemoryRows::Row line(qint64 id) {
     const int second = seconds.value(id, 0);
     const QVariant stamp =
         second < 0 ? QVariant() : QVariant(QDateTime(QDate(2026, 3, 1), QTime(10, 0, second)));
-    return {id, messages.value(id), stamp};
+    return {id, messages.value(id, QStringLiteral("ред %1").arg(id)), stamp};
 }
 
 using Ids = QList<qint64>;
+
+Ids shownIds(const QAbstractItemModel& model) {
+    Ids ids;
+    for (int row = 0; row < model.rowCount(); ++row)
+        ids << model.index(row, 0).data().toLongLong();
+    return ids;
+}
+
+// The model and its proxy over `rows`, both under Qt's model tester.
+struct Models {
+    explicit Models(const MemoryRows& rows) { lines.setRows(&rows); }
+    monitor::LogTableModel lines{kFields, QStringLiteral("LOG_ID")};
+    monitor::LogProxyModel proxy{&lines};
+    QAbstractItemModelTester linesTester{&lines, QAbstractItemModelTester::FailureReportingMode::QtTest};
+    QAbstractItemModelTester proxyTester{&proxy, QAbstractItemModelTester::FailureReportingMode::QtTest};
+};
 
 } // namespace
 
 class LogModelTest : public QObject {
     Q_OBJECT
 private slots:
-    void orderFilterAndKeys_data();
-    void orderFilterAndKeys();
+    void orderFilterAndCurrent_data();
+    void orderFilterAndCurrent();
+    void typedSortValues();
+    void reloadInsertsRemovesAndChanges();
+    void reloadResetsOnlyWhenWrittenAnew_data();
+    void reloadResetsOnlyWhenWrittenAnew();
     void rowsAsText();
 };
 
-void LogModelTest::orderFilterAndKeys_data() {
+void LogModelTest::orderFilterAndCurrent_data() {
     QTest::addColumn<Ids>("arrival");
     QTest::addColumn<int>("sortColumn");
     QTest::addColumn<Qt::SortOrder>("sortOrder");
@@ -52,8 +76,8 @@ void LogModelTest::orderFilterAndKeys_data() {
     QTest::newRow("arrive reversed") << ascending << 0 << down << QString() << 5 << descending;
     QTest::newRow("arrive unordered") << natural << 0 << down << QString() << 1 << descending;
     QTest::newRow("ascending key") << descending << 0 << up << QString() << 0 << ascending;
-    QTest::newRow("no sort keeps arrival") << natural << -1 << up << QString() << 2 << natural;
-    // Text: case-insensitive, nulls first, ties ("а ред", "А ред") in the order they came.
+    QTest::newRow("no sort: the lines' own order") << natural << -1 << up << QString() << 2 << descending;
+    // Text: case-insensitive, nulls first, ties ("а ред", "А ред") newest first.
     QTest::newRow("message ascending") << descending << 1 << up << QString() << 0 << Ids{4, 6, 2, 3, 1, 5};
     QTest::newRow("message descending") << descending << 1 << down << QString() << 0 << Ids{5, 1, 3, 6, 2, 4};
     QTest::newRow("time stamp") << ascending << 2 << up << QString() << 0 << Ids{3, 2, 5, 4, 6, 1};
@@ -63,12 +87,12 @@ void LogModelTest::orderFilterAndKeys_data() {
     QTest::newRow("filter, current filtered out")
         << ascending << 0 << down << QStringLiteral("а ред") << 0 << Ids{6, 2};
     QTest::newRow("filter, sorted") << ascending << 1 << up << QStringLiteral("ред") << 0
-                                    << Ids{2, 6, 3, 1, 5};
+                                    << Ids{6, 2, 3, 1, 5};
     QTest::newRow("filter, no match") << descending << 0 << down << QStringLiteral("липсва") << 0 << Ids{};
     QTest::newRow("no rows") << Ids{} << 0 << down << QString() << -1 << Ids{};
 }
 
-void LogModelTest::orderFilterAndKeys() {
+void LogModelTest::orderFilterAndCurrent() {
     QFETCH(Ids, arrival);
     QFETCH(int, sortColumn);
     QFETCH(Qt::SortOrder, sortOrder);
@@ -80,53 +104,131 @@ void LogModelTest::orderFilterAndKeys() {
     for (qint64 id : arrival)
         rows.rows << line(id);
     rows.current = current;
-    monitor::LogTableModel model(kFields, QStringLiteral("LOG_ID"));
-    model.sort(sortColumn, sortOrder);
-    model.setFilter(QStringLiteral("LOG_MSG"), filter);
-    model.setRows(&rows);
+    Models models(rows);
+    models.proxy.sort(sortColumn, sortOrder);
+    models.proxy.setFilter(QStringLiteral("LOG_MSG"), filter);
 
-    Ids ids;
-    for (int row = 0; row < model.rowCount(); ++row) {
-        ids << model.index(row, 0).data().toLongLong();
-        QCOMPARE(model.key(row), ids.last());
-        // Each shown row is its source row's values.
-        const int source = model.dataSetRow(row);
-        QCOMPARE(model.rowOfDataSetRow(source), row);
-        QCOMPARE(model.index(row, 1).data().toString(), rows.text(source, 1));
-        QCOMPARE(model.index(row, 2).data().toString(), rows.text(source, 2));
+    QCOMPARE(shownIds(models.proxy), shown);
+    QCOMPARE(models.lines.rowCount(), int(arrival.size()));
+    for (int row = 0; row < models.proxy.rowCount(); ++row) {
+        // Each shown row is its line's values.
+        const int source = int(arrival.indexOf(shown[row]));
+        QCOMPARE(models.proxy.index(row, 1).data().toString(), rows.text(source, 1));
+        QCOMPARE(models.proxy.index(row, 2).data().toString(), rows.text(source, 2));
     }
-    QCOMPARE(ids, shown);
-    QCOMPARE(model.totalRowCount(), int(arrival.size()));
-    for (qint64 id = 0; id <= 7; ++id)
-        QCOMPARE(model.rowOfKey(id), int(shown.indexOf(id)));
-    // Many keys at once (a selection, the remembered row heights): the same rows, in the order
-    // asked, a key asked twice found twice, keys not shown -1.
-    const Ids asked = {5, 0, 2, 7, 6, 4, 3, 1, 2};
-    std::vector<int> expected;
-    for (qint64 id : asked)
-        expected.push_back(int(shown.indexOf(id)));
-    QCOMPARE(model.rowsOfKeys(asked), expected);
-    QCOMPARE(model.currentRecordRow(), current < 0 ? -1 : int(shown.indexOf(arrival[current])));
-    QCOMPARE(model.index(0, 0).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight,
+    const QModelIndex record =
+        models.proxy.mapFromSource(models.lines.index(models.lines.currentRecordRow(), 0));
+    QCOMPARE(record.isValid() ? record.row() : -1, current < 0 ? -1 : int(shown.indexOf(arrival[current])));
+    QCOMPARE(models.proxy.index(0, 0).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight,
              shown.isEmpty() ? Qt::Alignment() : Qt::Alignment(Qt::AlignRight));
 
-    // The same rows read again keep the user's sort and filter.
-    model.reload();
-    Ids again;
-    for (int row = 0; row < model.rowCount(); ++row)
-        again << model.key(row);
-    QCOMPARE(again, shown);
+    // The same rows read again keep the sort and the filter, and tell the views nothing.
+    QSignalSpy anything(&models.proxy, &QAbstractItemModel::layoutChanged);
+    QVERIFY(!models.lines.reload());
+    QCOMPARE(shownIds(models.proxy), shown);
+    QCOMPARE(anything.size(), 0);
+}
+
+void LogModelTest::typedSortValues() {
+    MemoryRows rows;
+    rows.rows << MemoryRows::Row{10, QStringLiteral("ред"), QDateTime(QDate(2026, 3, 1), QTime(9, 5, 7))}
+              << MemoryRows::Row{9, QVariant(), QVariant()};
+    Models models(rows);
+    const monitor::LogTableModel& m = models.lines;
+    const int sort = monitor::LogTableModel::SortRole;
+    QCOMPARE(m.index(0, 0).data(sort).typeId(), QMetaType::LongLong);
+    QCOMPARE(m.index(0, 0).data(sort).toLongLong(), 10);
+    QCOMPARE(m.index(0, 1).data(sort), QVariant(QStringLiteral("ред")));
+    QCOMPARE(m.index(0, 2).data(sort), QVariant(QDateTime(QDate(2026, 3, 1), QTime(9, 5, 7))));
+    QVERIFY(!m.index(1, 1).data(sort).isValid());
+    QVERIFY(!m.index(1, 2).data(sort).isValid());
+    // A moment too wide for its cell: without the year, then the time of day alone.
+    QCOMPARE(m.index(0, 2).data(monitor::LogTableModel::ShortFormsRole).toStringList(),
+             (QStringList{QStringLiteral("01.03 09:05:07"), QStringLiteral("09:05:07")}));
+    QVERIFY(m.index(0, 1).data(monitor::LogTableModel::ShortFormsRole).isNull());
+}
+
+void LogModelTest::reloadInsertsRemovesAndChanges() {
+    MemoryRows rows;
+    for (qint64 id : {5, 4, 3, 2, 1})
+        rows.rows << line(id);
+    rows.current = 0;
+    Models models(rows);
+    models.proxy.sort(1, Qt::AscendingOrder);
+    models.proxy.setFilter(QStringLiteral("LOG_MSG"), QStringLiteral("ред"));
+    const QPersistentModelIndex three = models.proxy.index(int(shownIds(models.proxy).indexOf(3)), 1);
+    const QPersistentModelIndex oneInLines = models.lines.index(4, 0);
+    QCOMPARE(oneInLines.data().toLongLong(), 1);
+
+    QSignalSpy resets(&models.lines, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&models.lines, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&models.lines, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(&models.lines, &QAbstractItemModel::dataChanged);
+    // Two lines came (7 and 6), line 2 went, line 4 got a message; read newest first.
+    rows.rows = {line(7), line(6), line(5), line(4), line(3), line(1)};
+    rows.rows[3].message = QStringLiteral("д ред");
+    QVERIFY(models.lines.reload());
+
+    QCOMPARE(resets.size(), 0);
+    QCOMPARE(inserted.size(), 1);
+    QCOMPARE(inserted[0][1].toInt(), 0);
+    QCOMPARE(inserted[0][2].toInt(), 1);
+    QCOMPARE(removed.size(), 1);
+    QCOMPARE(removed[0][1].toInt(), 3); // line 2, where it was
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed[0][0].value<QModelIndex>().row(), 3);
+    QCOMPARE(changed[0][1].value<QModelIndex>().row(), 3);
+
+    QCOMPARE(shownIds(models.lines), (Ids{7, 6, 5, 4, 3, 1}));
+    // Sorted by the message, filtered: ties newest first, the changed line at its new place.
+    QCOMPARE(shownIds(models.proxy), (Ids{6, 3, 1, 5, 4, 7}));
+    QVERIFY(three.isValid());
+    QCOMPARE(three.sibling(three.row(), 0).data().toLongLong(), 3);
+    QCOMPARE(oneInLines.row(), 5);
+    QCOMPARE(models.lines.linesNewerThan(5), 2);
+    QCOMPARE(models.lines.currentRecordRow(), 0);
+
+    // Nothing new: nothing at all reaches the views.
+    QSignalSpy proxyChanges(&models.proxy, &QAbstractItemModel::layoutChanged);
+    QVERIFY(!models.lines.reload());
+    QCOMPARE(inserted.size() + removed.size() + changed.size() + resets.size() + proxyChanges.size(), 3);
+}
+
+void LogModelTest::reloadResetsOnlyWhenWrittenAnew_data() {
+    QTest::addColumn<Ids>("after");
+    QTest::addColumn<bool>("reset");
+    QTest::newRow("emptied") << Ids{} << true;
+    QTest::newRow("written anew") << Ids{9, 8} << true;
+    QTest::newRow("one line stayed") << Ids{9, 8, 2} << false;
+    QTest::newRow("the oldest lines went") << Ids{3} << false;
+}
+
+void LogModelTest::reloadResetsOnlyWhenWrittenAnew() {
+    QFETCH(Ids, after);
+    QFETCH(bool, reset);
+    MemoryRows rows;
+    for (qint64 id : {3, 2, 1})
+        rows.rows << line(id);
+    Models models(rows);
+    QSignalSpy resets(&models.lines, &QAbstractItemModel::modelReset);
+    rows.rows.clear();
+    for (qint64 id : after)
+        rows.rows << line(id);
+    models.lines.reload();
+    QCOMPARE(resets.size(), reset ? 1 : 0);
+    QCOMPARE(shownIds(models.proxy), after);
 }
 
 void LogModelTest::rowsAsText() {
     MemoryRows rows;
     rows.rows << MemoryRows::Row{7, QStringLiteral("първи ред\r\nвтори\tред\nтрети"), QVariant()}
               << MemoryRows::Row{8, QStringLiteral("друг"), QDateTime(QDate(2026, 3, 1), QTime(9, 5, 7))};
-    monitor::LogTableModel model(kFields, QStringLiteral("LOG_ID"));
-    model.setRows(&rows);
-    QCOMPARE(model.rowsText({1, 0}, {2, 0, 1}),
+    Models models(rows);
+    // Newest first: line 8 is row 0.
+    QCOMPARE(models.lines.rowsText({0, 1}, {2, 0, 1}),
              QStringLiteral("01.03.2026 09:05:07\t8\tдруг\n\t7\tпърви ред втори ред трети\n"));
-    QCOMPARE(model.rowsText({}, {0, 1, 2}), QString());
+    QCOMPARE(models.lines.rowsText({}, {0, 1, 2}), QString());
+    QCOMPARE(models.lines.rowsSortedBy(1, Qt::DescendingOrder), (std::vector<int>{1, 0}));
 }
 
 QTEST_GUILESS_MAIN(LogModelTest)

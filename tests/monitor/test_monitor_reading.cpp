@@ -61,32 +61,37 @@ void MonitorReadingTest::scrolledAwayTheTopLineStays() {
     m.settle();
     QVERIFY(!view->atTop());
     const int top = view->rowAt(0);
-    const qint64 topKey = m.model().key(top);
+    const qint64 topKey = m.key(top);
     const int topY = view->rowViewportPosition(top);
     const int topHeight = view->rowHeight(top);
     QVERIFY(topY < 0);
     QVERIFY(topHeight > view->verticalHeader()->defaultSectionSize()); // a wrapped line
     auto topLineStays = [&] {
-        const int row = m.model().rowOfKey(topKey);
+        const int row = m.rowOfKey(topKey);
         return view->rowAt(0) == row && view->rowViewportPosition(row) == topY &&
                view->rowHeight(row) == topHeight;
     };
 
+    // A tick is no reset: a tick with no new line tells the view nothing, new lines are inserted.
     QSignalSpy resets(&m.model(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&m.model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy heights(view->verticalHeader(), &QHeaderView::sectionResized);
     m.tick(); // no new line
     m.settle();
     QVERIFY(topLineStays());
-    QCOMPARE(resets.size(), 1); // one update per tick
+    QCOMPARE(inserted.size(), 0);
+    QCOMPARE(heights.size(), 0); // nothing laid out again
 
     writeLog(db, 300, 3);
     m.tick(); // three new lines above
     m.settle();
     QVERIFY(topLineStays());
-    QCOMPARE(resets.size(), 2);
+    QCOMPARE(resets.size(), 0);
+    QCOMPARE(inserted.size(), 1);
     QCOMPARE(m.rows(), 303);
     // The current row is the newest line, off screen; the view did not follow it.
     QCOMPARE(view->currentIndex().row(), 0);
-    QCOMPARE(m.model().key(0), 303);
+    QCOMPARE(m.key(0), 303);
     QVERIFY(!view->atTop());
 
     // A click on a header sorts anew: the top row becomes the current one, the view goes there.
@@ -95,7 +100,7 @@ void MonitorReadingTest::scrolledAwayTheTopLineStays() {
                       QPoint(header->sectionViewportPosition(0) + 10, header->height() / 2));
     QVERIFY(view->atTop());
     QCOMPARE(view->currentIndex().row(), 0);
-    QCOMPARE(m.model().key(0), 1);
+    QCOMPARE(m.key(0), 1);
 }
 
 void MonitorReadingTest::atTheTopNewLinesAppearAbove() {
@@ -113,7 +118,7 @@ void MonitorReadingTest::atTheTopNewLinesAppearAbove() {
         QVERIFY(view->atTop());
         QCOMPARE(view->rowAt(0), 0);
         QCOMPARE(view->rowViewportPosition(0), 0);
-        QCOMPARE(m.model().key(0), newest);
+        QCOMPARE(m.key(0), newest);
         QCOMPARE(view->currentIndex().row(), 0);
         QVERIFY(view->selectionModel()->isRowSelected(0));
         // Away and back again: the view is at the top once more.
@@ -142,13 +147,13 @@ void MonitorReadingTest::heightsKeptAfterManyLinesWereRead() {
     m.settle();
     const int maximum = bar->maximum();
     const int top = view->rowAt(0);
-    const qint64 topKey = m.model().key(top);
+    const qint64 topKey = m.key(top);
     const int topY = view->rowViewportPosition(top);
 
     m.tick();
     m.settle();
     QCOMPARE(bar->maximum(), maximum);
-    QCOMPARE(view->rowAt(0), m.model().rowOfKey(topKey));
+    QCOMPARE(view->rowAt(0), m.rowOfKey(topKey));
     QCOMPARE(view->rowViewportPosition(view->rowAt(0)), topY);
 }
 
@@ -161,7 +166,7 @@ void MonitorReadingTest::copySelectedRowsAfterTicks() {
     m.showAt(900, 600);
     auto* view = m.grid().view();
     auto rowText = [&](qint64 key) {
-        const int row = m.model().rowOfKey(key);
+        const int row = m.rowOfKey(key);
         return m.grid().text(row, QStringLiteral("LOG_ID")) + QLatin1Char('\t') +
                m.grid()
                    .text(row, QStringLiteral("LOG_MSG"))
@@ -170,12 +175,12 @@ void MonitorReadingTest::copySelectedRowsAfterTicks() {
     };
     // The operator picks an older line; the current row stays on it through the ticks.
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(m.model().index(2, 1)).center());
-    QCOMPARE(m.model().key(view->currentIndex().row()), 2);
+    QCOMPARE(m.key(view->currentIndex().row()), 2);
     db.exec(insertLine(QStringLiteral("пет")));
     m.tick();
     m.tick();
-    QCOMPARE(m.model().key(view->currentIndex().row()), 2);
-    QCOMPARE(m.model().key(0), 5);
+    QCOMPARE(m.key(view->currentIndex().row()), 2);
+    QCOMPARE(m.key(0), 5);
 
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
@@ -184,7 +189,7 @@ void MonitorReadingTest::copySelectedRowsAfterTicks() {
 
     // Two lines, top to bottom, through the context menu's command.
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,
-                      view->visualRect(m.model().index(m.model().rowOfKey(4), 1)).center());
+                      view->visualRect(m.model().index(m.rowOfKey(4), 1)).center());
     m.tick();
     QAction* copy = m.grid().copyAction();
     QCOMPARE(copy->text(), QStringLiteral("Копирай"));
@@ -194,16 +199,15 @@ void MonitorReadingTest::copySelectedRowsAfterTicks() {
     copy->trigger();
     QCOMPARE(clipboard->text(), rowText(4) + rowText(2));
 
-    // A range extended with Shift after a tick starts at the line picked, not at the current
-    // row (the newest line, after Ctrl+Home).
+    // A range extended with Shift after a tick starts at the line picked, which a new line
+    // moved down a row.
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(m.model().index(0, 1)).center());
     db.exec(insertLine(QStringLiteral("шест")));
     m.tick();
-    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
-    QCOMPARE(m.model().key(0), 6);
-    QCOMPARE(view->currentIndex().row(), 0);
+    QCOMPARE(m.key(0), 6);
+    QCOMPARE(view->currentIndex().row(), 1);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier,
-                      view->visualRect(m.model().index(m.model().rowOfKey(3), 1)).center());
+                      view->visualRect(m.model().index(m.rowOfKey(3), 1)).center());
     m.tick();
     clipboard->clear();
     copy->trigger();
@@ -218,7 +222,7 @@ void MonitorReadingTest::copySelectedRowsAfterTicks() {
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(m.model().index(0, 1)).center());
     db.exec(insertLine(QStringLiteral("седем")));
     m.tick();
-    QCOMPARE(m.model().key(0), 7);
+    QCOMPARE(m.key(0), 7);
     clipboard->clear();
     copy->trigger();
     QCOMPARE(clipboard->text(), rowText(6));
@@ -231,7 +235,7 @@ void MonitorReadingTest::keyboardKeepsItsPlace() {
     Monitor m(db.connectionName());
     m.showAt(900, 600);
     auto* view = m.grid().view();
-    auto currentKey = [&] { return m.model().key(view->currentIndex().row()); };
+    auto currentKey = [&] { return m.key(view->currentIndex().row()); };
     m.tick(); // the dataset's current record is the newest line from the first tick on
     QCOMPARE(currentKey(), 300);
 
@@ -310,7 +314,7 @@ void MonitorReadingTest::newLinesMarkedWhileAway() {
 
     QTest::mouseClick(marker, Qt::LeftButton);
     QVERIFY(view->atTop());
-    QCOMPARE(m.model().key(view->currentIndex().row()), 314);
+    QCOMPARE(m.key(view->currentIndex().row()), 314);
     QVERIFY(marker->isHidden());
     m.tick();
     QVERIFY(marker->isHidden());
@@ -321,10 +325,31 @@ void MonitorReadingTest::newLinesMarkedWhileAway() {
     writeLog(db, 314, 1);
     m.tick();
     QCOMPARE(marker->text(), QStringLiteral("↓ 1 нов ред"));
+    // Ctrl+Home goes to the top line as shown (the oldest), Ctrl+End to the bottom one (the
+    // newest), the selection following; the current row follows the newest line again.
     QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(m.key(view->currentIndex().row()), 1);
+    QCOMPARE(view->selectionModel()->selectedRows().size(), 1);
+    QVERIFY(view->selectionModel()->isRowSelected(0));
+    QVERIFY(!m.grid().followsNewest());
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
     m.settle();
-    QCOMPARE(m.model().key(view->currentIndex().row()), 315);
+    QCOMPARE(m.key(view->currentIndex().row()), 315);
+    QVERIFY(view->selectionModel()->isRowSelected(view->currentIndex().row()));
     QVERIFY(marker->isHidden());
+    QVERIFY(m.grid().followsNewest());
+    writeLog(db, 315, 1);
+    m.tick();
+    QCOMPARE(m.key(view->currentIndex().row()), 316);
+    // The marker goes to the newest line whatever the sort.
+    QTest::keyClick(view, Qt::Key_Home);
+    view->scrollToTop();
+    writeLog(db, 316, 1);
+    m.tick();
+    QVERIFY(marker->isVisible());
+    QTest::mouseClick(marker, Qt::LeftButton);
+    QCOMPARE(m.key(view->currentIndex().row()), 317);
+    QVERIFY(m.grid().followsNewest());
 }
 
 QTEST_MAIN(MonitorReadingTest)

@@ -9,48 +9,53 @@
 
 namespace fb {
 
+// The compilers' own 128-bit integers (GCC and Clang have them on every platform we build
+// for); __extension__ keeps -Wpedantic quiet about them.
+__extension__ typedef __int128 int128;
+__extension__ typedef unsigned __int128 uint128;
+
 // A signed 128-bit integer: Firebird's INT128, and the unscaled value of a NUMERIC or DECIMAL
-// of up to 38 digits. Two's complement in two 64-bit halves, so that it builds with every
-// compiler the programs are built with.
+// of up to 38 digits.
 class Int128 {
 public:
     constexpr Int128() = default;
-    constexpr Int128(qint64 value) // NOLINT: a 64-bit integer is one of these
-        : high_(value < 0 ? -1 : 0), low_(static_cast<quint64>(value)) {}
-    static constexpr Int128 fromHalves(qint64 high, quint64 low) {
+    constexpr Int128(qint64 value) : value_(value) {} // NOLINT: a 64-bit integer is one of these
+    static constexpr Int128 fromWide(int128 value) {
         Int128 v;
-        v.high_ = high;
-        v.low_ = low;
+        v.value_ = value;
         return v;
     }
-    static Int128 max() { return fromHalves(0x7fffffffffffffffLL, ~quint64(0)); }
-    static Int128 min() { return fromHalves(-0x7fffffffffffffffLL - 1, 0); }
+    static constexpr Int128 max() { return fromWide(int128(~uint128(0) >> 1)); }
+    static constexpr Int128 min() { return fromWide(-int128(~uint128(0) >> 1) - 1); }
 
     // Decimal digits with an optional sign ("-170141183460469231731687303715884105728");
     // nothing when the text is not such a number or lies outside the range.
     static std::optional<Int128> fromString(QStringView text);
     QString toString() const;
 
-    qint64 high() const { return high_; }
-    quint64 low() const { return low_; }
-    bool isNegative() const { return high_ < 0; }
-    bool isZero() const { return high_ == 0 && low_ == 0; }
+    int128 wide() const { return value_; }
+    qint64 high() const { return static_cast<qint64>(value_ >> 64); }
+    quint64 low() const { return static_cast<quint64>(value_); }
+    bool isNegative() const { return value_ < 0; }
+    bool isZero() const { return value_ == 0; }
     bool fitsInt64() const;
     // The value when fitsInt64(), else the nearest end of the 64-bit range.
     qint64 toInt64Saturated() const;
     double toDouble() const;
 
-    Int128 operator-() const; // the smallest value stays itself, as in two's complement
+    // The smallest value stays itself, as in two's complement.
+    Int128 operator-() const {
+        return fromWide(static_cast<int128>(uint128(0) - static_cast<uint128>(value_)));
+    }
     friend bool operator==(const Int128&, const Int128&) = default;
     friend std::strong_ordering operator<=>(const Int128& a, const Int128& b) {
-        if (auto c = a.high_ <=> b.high_; c != 0)
-            return c;
-        return a.low_ <=> b.low_;
+        return a.value_ < b.value_   ? std::strong_ordering::less
+               : a.value_ > b.value_ ? std::strong_ordering::greater
+                                     : std::strong_ordering::equal;
     }
 
 private:
-    qint64 high_ = 0;
-    quint64 low_ = 0;
+    int128 value_ = 0;
 };
 
 // An exact decimal number: `unscaled` times ten to the power `scale` (Firebird's scale, 0 or

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
 
 namespace monitor {
@@ -84,23 +85,28 @@ bool DataSetRows::isNull(int row, int column) const {
     return dataSet_.value(row, column).isNull();
 }
 
-qint64 DataSetRows::number(int row, int column) const {
+std::optional<qint64> DataSetRows::number(int row, int column) const {
     const fb::FieldValue v = dataSet_.value(row, column);
     if (v.isNull())
-        return 0;
-    switch (v.column()->kind()) {
-    case fb::ColumnKind::Integer:
-    case fb::ColumnKind::Decimal:
-        // Past the 64-bit range (INT128, NUMERIC(38)): at its nearest end.
-        return v.asInt128().toInt64Saturated();
-    case fb::ColumnKind::DecFloat: {
-        const double value = v.asDouble();
-        if (std::isnan(value))
-            return std::numeric_limits<qint64>::min();
-        return std::llround(std::clamp(value, -9.2e18, 9.2e18)); // infinities at the ends
-    }
-    default:
-        return kindOf(v.column()->kind()) == Kind::Temporal ? temporalKey(v) : v.asInt64();
+        return std::nullopt;
+    try {
+        switch (v.column()->kind()) {
+        case fb::ColumnKind::Integer:
+        case fb::ColumnKind::Decimal:
+            // SMALLINT to BIGINT as 64 bits; past that range (INT128, NUMERIC(38), sent as
+            // text) at its nearest end.
+            return v.column()->readAsText() ? v.asInt128().toInt64Saturated() : v.asInt64();
+        case fb::ColumnKind::DecFloat: {
+            const double value = v.asDouble();
+            if (std::isnan(value))
+                return std::numeric_limits<qint64>::min();
+            return std::llround(std::clamp(value, -9.2e18, 9.2e18)); // infinities at the ends
+        }
+        default:
+            return kindOf(v.column()->kind()) == Kind::Temporal ? temporalKey(v) : v.asInt64();
+        }
+    } catch (const std::exception&) {
+        return std::nullopt; // the server's text that the data layer could not read: sorts as text
     }
 }
 
@@ -108,11 +114,20 @@ QString DataSetRows::text(int row, int column) const {
     const fb::FieldValue v = dataSet_.value(row, column);
     if (v.isNull())
         return {};
-    // The stamp as stored: no time zone shifts an hour that a clock change skips.
-    if (v.column()->kind() == fb::ColumnKind::Timestamp)
-        return v.asTimestamp().toString(fb::dateTimeDisplayFormat());
-    if (!v.column()->isText())
-        return v.asString();
+    try {
+        // The stamp as stored: no time zone shifts an hour that a clock change skips.
+        if (v.column()->kind() == fb::ColumnKind::Timestamp)
+            return v.asTimestamp().toString(fb::dateTimeDisplayFormat());
+        if (!v.column()->isText())
+            return v.asString();
+    } catch (const std::exception&) {
+        // What the server sent, as it sent it (a zoned value's text, for one).
+        try {
+            return printable(v.asString());
+        } catch (const std::exception&) {
+            return {};
+        }
+    }
     const auto index = static_cast<size_t>(column);
     if (index < rawDecoders_.size() && rawDecoders_[index]) {
         QStringDecoder& decoder = *rawDecoders_[index];
@@ -120,6 +135,11 @@ QString DataSetRows::text(int row, int column) const {
         return printable(decoder.decode(QByteArrayView(v.data(), v.size())));
     }
     return printable(v.asString());
+}
+
+size_t DataSetRows::fingerprint(int row, int column) const {
+    const fb::FieldValue v = dataSet_.value(row, column);
+    return v.isNull() ? size_t(0x9e3779b9) : qHash(QByteArrayView(v.data(), v.size()));
 }
 
 int DataSetRows::currentRow() const {

@@ -24,9 +24,11 @@ public:
     int columnIndex(const QString& fieldName) const override;
     Kind kind(int column) const override;
     bool isNull(int row, int column) const override;
-    qint64 number(int row, int column) const override;
+    std::optional<qint64> number(int row, int column) const override;
     QString text(int row, int column) const override;
     int currentRow() const override;
+    // The cell's bytes as the server sent them: nothing is decoded.
+    size_t fingerprint(int row, int column) const override;
 
 private:
     const fb::TDataSource& source_;

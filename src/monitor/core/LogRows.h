@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
+
+#include <optional>
 
 namespace monitor {
 
@@ -10,7 +13,7 @@ class LogRows {
 public:
     enum class Kind {
         Integer,  // compares by number(), shown right-aligned
-        Temporal, // compares by number()
+        Temporal, // compares by number(): milliseconds since the start of the Julian calendar
         Text,     // compares by text(), case-insensitively
     };
 
@@ -21,12 +24,16 @@ public:
     virtual int columnIndex(const QString& fieldName) const = 0;
     virtual Kind kind(int column) const = 0;
     virtual bool isNull(int row, int column) const = 0;
-    // Integer columns: the value; temporal ones: a number that orders as the moments do.
-    virtual qint64 number(int row, int column) const = 0;
+    // Integer columns: the value; temporal ones: a number that orders as the moments do. None
+    // for a null, and for a value that could not be read as one (it then sorts as its text).
+    virtual std::optional<qint64> number(int row, int column) const = 0;
     // The value as the grid shows it (empty for null).
     virtual QString text(int row, int column) const = 0;
     // The row of the current record, -1 when there is none.
     virtual int currentRow() const = 0;
+    // Equal for equal values of a cell, as cheaply as the rows allow: a line read again whose
+    // fingerprints are the same has not changed.
+    virtual size_t fingerprint(int row, int column) const { return qHash(text(row, column)); }
 };
 
 } // namespace monitor

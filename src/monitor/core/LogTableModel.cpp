@@ -1,24 +1,28 @@
 #include "LogTableModel.h"
 
-#include "monitor/core/SortKeys.h"
-
-#include <QHash>
+#include <QMetaObject>
 
 #include <algorithm>
 #include <numeric>
 
 namespace monitor {
 
+namespace {
+// More separate runs of lines that came or went than this, and one reset is cheaper than
+// announcing each run.
+constexpr int kMostRuns = 64;
+constexpr qint64 kDayMs = 86'400'000;
+
+QDateTime momentOf(qint64 ms) {
+    return QDateTime(QDate::fromJulianDay(ms / kDayMs), QTime::fromMSecsSinceStartOfDay(int(ms % kDayMs)));
+}
+} // namespace
+
 LogTableModel::LogTableModel(const QStringList& fields, const QString& keyField, QObject* parent)
     : QAbstractTableModel(parent), fields_(fields), keyField_(keyField),
       fieldIndex_(static_cast<size_t>(fields.size()), -1) {}
 
 LogTableModel::~LogTableModel() = default;
-
-LogTableModel::ReloadHold::~ReloadHold() {
-    if (--model_.holds_ == 0 && model_.reloadPending_)
-        model_.reload();
-}
 
 void LogTableModel::setDataSource(fb::TDataSource* source) {
     if (dataSet_)
@@ -52,21 +56,16 @@ void LogTableModel::setRows(const LogRows* rows) {
 }
 
 void LogTableModel::sourceChanged() {
-    if (holds_ > 0)
-        reloadPending_ = true;
-    else
-        reload();
-}
-
-void LogTableModel::reload() {
-    reloadPending_ = false;
-    beginResetModel();
-    if (dataSetRows_)
-        dataSetRows_->refreshColumns();
-    resolveColumns();
-    rebuild();
-    endResetModel();
-    emit reloaded();
+    if (reloadDue_)
+        return;
+    reloadDue_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (reloadDue_)
+                reload();
+        },
+        Qt::QueuedConnection);
 }
 
 void LogTableModel::resolveColumns() {
@@ -79,208 +78,256 @@ int LogTableModel::sourceColumn(int column) const {
     return column >= 0 && column < int(fieldIndex_.size()) ? fieldIndex_[static_cast<size_t>(column)] : -1;
 }
 
-void LogTableModel::rebuild() {
-    map_.clear();
-    order_ = Order::Same;
-    total_ = rows_ ? rows_->rowCount() : 0;
-    shown_ = total_;
-    if (total_ == 0)
-        return;
+std::vector<LogTableModel::Line> LogTableModel::readLines() const {
+    const int count = rows_ ? rows_->rowCount() : 0;
+    std::vector<Line> lines(static_cast<size_t>(count));
+    for (int row = 0; row < count; ++row) {
+        Line& line = lines[static_cast<size_t>(row)];
+        line.key = keyIndex_ >= 0 ? rows_->number(row, keyIndex_).value_or(0) : 0;
+        line.source = row;
+        size_t print = 0;
+        for (int column : fieldIndex_)
+            if (column >= 0)
+                print = qHashMulti(print, rows_->fingerprint(row, column));
+        line.print = print;
+    }
+    // Newest first: as every refresh reads them, else reversed or sorted (the first open).
+    const auto newer = [](const Line& a, const Line& b) { return a.key > b.key; };
+    const auto older = [](const Line& a, const Line& b) { return a.key < b.key; };
+    if (std::is_sorted(lines.begin(), lines.end(), older) &&
+        !std::is_sorted(lines.begin(), lines.end(), newer))
+        std::reverse(lines.begin(), lines.end());
+    else if (!std::is_sorted(lines.begin(), lines.end(), newer))
+        std::stable_sort(lines.begin(), lines.end(), newer);
+    return lines;
+}
 
-    const int filterColumn = filterText_.isEmpty() ? -1 : rows_->columnIndex(filterField_);
-    const bool filtering = filterColumn >= 0;
-    if (filtering) {
-        map_.reserve(static_cast<size_t>(total_));
-        for (int row = 0; row < total_; ++row)
-            if (rows_->text(row, filterColumn).contains(filterText_, Qt::CaseInsensitive))
-                map_.push_back(row);
-        order_ = Order::Mapped;
-        shown_ = static_cast<int>(map_.size());
+bool LogTableModel::reload() {
+    reloadDue_ = false;
+    sortKeys_.reset();
+    if (dataSetRows_)
+        dataSetRows_->refreshColumns();
+    const std::vector<int> columnsBefore = fieldIndex_;
+    const int keyBefore = keyIndex_;
+    resolveColumns();
+    std::vector<Line> fresh = readLines();
+    bool changed = false;
+    if (columnsBefore != fieldIndex_ || keyBefore != keyIndex_ || !applyDifference(fresh, changed)) {
+        reset(std::move(fresh));
+        return true;
     }
+    return changed;
+}
 
-    const int sortField = sourceColumn(sortColumn_);
-    if (sortField < 0 || shown_ < 2)
-        return;
-    const SortKeys keys(*rows_, sortField);
-    const int direction = sortOrder_ == Qt::AscendingOrder ? 1 : -1;
-    auto rowAt = [&](int i) { return filtering ? map_[static_cast<size_t>(i)] : i; };
+void LogTableModel::reset(std::vector<Line>&& fresh) {
+    beginResetModel();
+    lines_ = std::move(fresh);
+    endResetModel();
+}
 
-    // The usual case costs one pass: the rows already come in the wanted order, or in
-    // exactly the opposite one.
-    bool same = true, reversed = true;
-    for (int i = 1; i < shown_ && (same || reversed); ++i) {
-        const int c = direction * keys.compare(rowAt(i - 1), rowAt(i));
-        same = same && c <= 0;
-        reversed = reversed && c > 0;
+bool LogTableModel::applyDifference(std::vector<Line>& fresh, bool& changed) {
+    if (lines_.empty() && fresh.empty())
+        return true;
+    if (lines_.empty() || fresh.empty())
+        return false; // the first lines, or the log emptied
+    for (size_t j = 1; j < fresh.size(); ++j)
+        if (fresh[j - 1].key <= fresh[j].key)
+            return false; // keys that do not tell the lines apart
+    // Both newest first: one merge pass pairs the lines that stayed.
+    std::vector<char> came(fresh.size(), 1);
+    std::vector<int> freshOf(lines_.size(), -1);
+    size_t i = 0, j = 0, common = 0;
+    int runs = 0;
+    bool inGone = false, inCame = false;
+    while (i < lines_.size() || j < fresh.size()) {
+        if (j == fresh.size() || (i < lines_.size() && lines_[i].key > fresh[j].key)) {
+            runs += inGone ? 0 : 1;
+            inGone = true;
+            inCame = false;
+            ++i;
+        } else if (i == lines_.size() || fresh[j].key > lines_[i].key) {
+            runs += inCame ? 0 : 1;
+            inCame = true;
+            inGone = false;
+            ++j;
+        } else {
+            freshOf[i] = int(j);
+            came[j] = 0;
+            ++common;
+            inGone = inCame = false;
+            ++i;
+            ++j;
+        }
     }
-    if (same)
-        return;
-    if (reversed) {
-        if (filtering)
-            std::reverse(map_.begin(), map_.end());
-        else
-            order_ = Order::Reversed;
-        return;
+    if (common == 0 || runs > kMostRuns)
+        return false; // written anew as a whole
+
+    // The lines that stay read their values from the new rows from now on; those that went
+    // read as empty until they are removed.
+    for (size_t k = 0; k < lines_.size(); ++k)
+        lines_[k].source = freshOf[k] >= 0 ? fresh[static_cast<size_t>(freshOf[k])].source : -1;
+
+    for (int last = int(lines_.size()) - 1; last >= 0;) {
+        if (freshOf[static_cast<size_t>(last)] >= 0) {
+            --last;
+            continue;
+        }
+        int first = last;
+        while (first > 0 && freshOf[static_cast<size_t>(first - 1)] < 0)
+            --first;
+        beginRemoveRows({}, first, last);
+        lines_.erase(lines_.begin() + first, lines_.begin() + last + 1);
+        endRemoveRows();
+        changed = true;
+        last = first - 1;
     }
-    if (!filtering) {
-        map_.resize(static_cast<size_t>(total_));
-        std::iota(map_.begin(), map_.end(), 0);
-        order_ = Order::Mapped;
+    for (size_t k = 0; k < fresh.size();) {
+        if (!came[k]) {
+            ++k;
+            continue;
+        }
+        size_t end = k;
+        while (end < fresh.size() && came[end])
+            ++end;
+        beginInsertRows({}, int(k), int(end) - 1);
+        lines_.insert(lines_.begin() + qsizetype(k), fresh.begin() + qsizetype(k),
+                      fresh.begin() + qsizetype(end));
+        endInsertRows();
+        changed = true;
+        k = end;
     }
-    // Stable, so ties keep the order in which the rows came.
-    std::stable_sort(map_.begin(), map_.end(),
-                     [&](int a, int b) { return direction * keys.compare(a, b) < 0; });
+    // Now line for line as `fresh`: announce the lines whose values changed.
+    const int lastColumn = columnCount() - 1;
+    for (size_t k = 0; k < fresh.size();) {
+        if (lines_[k].print == fresh[k].print) {
+            ++k;
+            continue;
+        }
+        size_t end = k;
+        for (; end < fresh.size() && lines_[end].print != fresh[end].print; ++end)
+            lines_[end].print = fresh[end].print;
+        emit dataChanged(index(int(k), 0), index(int(end) - 1, lastColumn));
+        changed = true;
+        k = end;
+    }
+    return true;
 }
 
 int LogTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : shown_;
+    return parent.isValid() ? 0 : static_cast<int>(lines_.size());
 }
 
 int LogTableModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(fields_.size());
 }
 
-int LogTableModel::dataSetRow(int row) const {
-    if (row < 0 || row >= shown_)
-        return -1;
-    switch (order_) {
-    case Order::Same:
-        return row;
-    case Order::Reversed:
-        return total_ - 1 - row;
-    case Order::Mapped:
-        return map_[static_cast<size_t>(row)];
-    }
-    return -1;
-}
-
-int LogTableModel::rowOfDataSetRow(int dataSetRow) const {
-    if (dataSetRow < 0 || dataSetRow >= total_)
-        return -1;
-    switch (order_) {
-    case Order::Same:
-        return dataSetRow;
-    case Order::Reversed:
-        return total_ - 1 - dataSetRow;
-    case Order::Mapped: {
-        const auto found = std::find(map_.begin(), map_.end(), dataSetRow);
-        return found == map_.end() ? -1 : static_cast<int>(found - map_.begin());
-    }
-    }
-    return -1;
+qint64 LogTableModel::key(int row) const {
+    return row >= 0 && row < int(lines_.size()) ? lines_[static_cast<size_t>(row)].key : 0;
 }
 
 int LogTableModel::currentRecordRow() const {
-    return rows_ ? rowOfDataSetRow(rows_->currentRow()) : -1;
-}
-
-qint64 LogTableModel::key(int row) const {
-    const int source = dataSetRow(row);
-    return source >= 0 && keyIndex_ >= 0 ? rows_->number(source, keyIndex_) : 0;
-}
-
-int LogTableModel::rowOfKey(qint64 wanted) const {
-    if (keyIndex_ < 0 || shown_ == 0)
+    const int source = rows_ ? rows_->currentRow() : -1;
+    if (source < 0 || keyIndex_ < 0 || source >= rows_->rowCount())
         return -1;
-    if (sourceColumn(sortColumn_) == keyIndex_) {
-        const bool ascending = sortOrder_ == Qt::AscendingOrder;
-        int low = 0, high = shown_ - 1;
-        while (low <= high) {
-            const int middle = low + (high - low) / 2;
-            const qint64 found = key(middle);
-            if (found == wanted && !rows_->isNull(dataSetRow(middle), keyIndex_))
-                return middle;
-            if ((found < wanted) == ascending)
-                low = middle + 1;
-            else
-                high = middle - 1;
-        }
-        return -1;
-    }
-    for (int row = 0; row < shown_; ++row)
-        if (key(row) == wanted)
-            return row;
+    const qint64 wanted = rows_->number(source, keyIndex_).value_or(0);
+    const auto found = std::lower_bound(lines_.begin(), lines_.end(), wanted,
+                                        [](const Line& line, qint64 k) { return line.key > k; });
+    for (auto at = found; at != lines_.end() && at->key == wanted; ++at)
+        if (at->source == source)
+            return int(at - lines_.begin());
     return -1;
 }
 
-std::vector<int> LogTableModel::rowsOfKeys(const QList<qint64>& keys) const {
-    std::vector<int> rows(static_cast<size_t>(keys.size()), -1);
-    if (keyIndex_ < 0 || shown_ == 0 || keys.isEmpty())
-        return rows;
-    if (keys.size() == 1 || sourceColumn(sortColumn_) == keyIndex_) {
-        for (qsizetype i = 0; i < keys.size(); ++i)
-            rows[static_cast<size_t>(i)] = rowOfKey(keys[i]);
-        return rows;
-    }
-    QHash<qint64, QList<qsizetype>> wanted; // key -> its places in `keys`
-    wanted.reserve(keys.size());
-    for (qsizetype i = 0; i < keys.size(); ++i)
-        wanted[keys[i]].append(i);
-    qsizetype left = wanted.size();
-    for (int row = 0; row < shown_ && left > 0; ++row) {
-        const auto found = wanted.constFind(key(row));
-        if (found == wanted.cend() || rows[static_cast<size_t>(found->first())] >= 0)
-            continue; // the first row of a key, as rowOfKey finds it
-        for (qsizetype place : *found)
-            rows[static_cast<size_t>(place)] = row;
-        --left;
-    }
-    return rows;
+int LogTableModel::linesNewerThan(qint64 wanted) const {
+    return int(std::lower_bound(lines_.begin(), lines_.end(), wanted,
+                                [](const Line& line, qint64 k) { return line.key > k; }) -
+               lines_.begin());
+}
+
+QDateTime LogTableModel::moment(int row, const QString& field) const {
+    if (!rows_ || row < 0 || row >= int(lines_.size()))
+        return {};
+    const int column = rows_->columnIndex(field);
+    const int source = lines_[static_cast<size_t>(row)].source;
+    if (column < 0 || source < 0 || rows_->kind(column) != LogRows::Kind::Temporal)
+        return {};
+    const std::optional<qint64> ms = rows_->number(source, column);
+    return ms ? momentOf(*ms) : QDateTime();
 }
 
 QVariant LogTableModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || !rows_)
+    if (!index.isValid() || !rows_ || index.row() >= int(lines_.size()))
         return {};
     const int column = sourceColumn(index.column());
+    const int row = lines_[static_cast<size_t>(index.row())].source;
     if (column < 0)
         return {};
-    switch (role) {
-    case Qt::DisplayRole: {
-        const int row = dataSetRow(index.row());
-        if (row < 0 || row >= rows_->rowCount() || rows_->isNull(row, column))
-            return {};
-        return rows_->text(row, column);
-    }
-    case Qt::TextAlignmentRole: {
+    if (role == Qt::TextAlignmentRole) {
         // Tall rows (wrapped messages) read from their first line.
         const Qt::Alignment horizontal =
             rows_->kind(column) == LogRows::Kind::Integer ? Qt::AlignRight : Qt::AlignLeft;
         return QVariant::fromValue(horizontal | Qt::AlignTop);
     }
+    if (row < 0 || row >= rows_->rowCount() || rows_->isNull(row, column))
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return rows_->text(row, column);
+    case SortRole: {
+        const LogRows::Kind kind = rows_->kind(column);
+        const std::optional<qint64> n =
+            kind == LogRows::Kind::Text ? std::nullopt : rows_->number(row, column);
+        if (!n)
+            return rows_->text(row, column);
+        return kind == LogRows::Kind::Integer ? QVariant(*n) : QVariant(momentOf(*n));
+    }
     case ShortFormsRole: {
-        // "dd.MM.yyyy hh:mm:ss": without the year, then the time of day alone.
-        const int row = dataSetRow(index.row());
-        if (rows_->kind(column) != LogRows::Kind::Temporal || row < 0 || rows_->isNull(row, column))
+        // A date with a time of day: without the year, then the time of day alone.
+        if (rows_->kind(column) != LogRows::Kind::Temporal ||
+            !rows_->text(row, column).contains(QLatin1Char(' ')))
             return {};
-        const QString full = rows_->text(row, column);
-        const qsizetype space = full.indexOf(QLatin1Char(' '));
-        if (space != 10)
+        const std::optional<qint64> ms = rows_->number(row, column);
+        if (!ms)
             return {};
-        const QString time = full.mid(space + 1);
-        return QStringList{full.left(5) + QLatin1Char(' ') + time, time};
+        const QDateTime at = momentOf(*ms);
+        return QStringList{at.toString(QStringLiteral("dd.MM hh:mm:ss")),
+                           at.toString(QStringLiteral("hh:mm:ss"))};
     }
     default:
         return {};
     }
 }
 
-QString LogTableModel::rowsText(const QList<int>& rows, const QList<int>& columns) const {
-    std::vector<int> dataSetRows;
-    dataSetRows.reserve(static_cast<size_t>(rows.size()));
-    for (int row : rows)
-        dataSetRows.push_back(dataSetRow(row));
-    return dataSetRowsText(dataSetRows, columns);
+int LogTableModel::compare(int a, int b, int column) const {
+    const int field = sourceColumn(column);
+    const int count = int(lines_.size());
+    if (field < 0 || a < 0 || b < 0 || a >= count || b >= count)
+        return 0;
+    const Line &x = lines_[static_cast<size_t>(a)], &y = lines_[static_cast<size_t>(b)];
+    if (field == keyIndex_ && x.source >= 0 && y.source >= 0)
+        return x.key < y.key ? -1 : x.key > y.key ? 1 : 0;
+    if (!sortKeys_ || sortKeys_->column() != field)
+        sortKeys_.emplace(*rows_, field);
+    return sortKeys_->compare(x.source, y.source);
 }
 
-QString LogTableModel::dataSetRowsText(const std::vector<int>& dataSetRows, const QList<int>& columns) const {
+std::vector<int> LogTableModel::rowsSortedBy(int column, Qt::SortOrder order) const {
+    std::vector<int> rows(lines_.size());
+    std::iota(rows.begin(), rows.end(), 0);
+    if (sourceColumn(column) < 0)
+        return rows;
+    const int direction = order == Qt::AscendingOrder ? 1 : -1;
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&](int a, int b) { return direction * compare(a, b, column) < 0; });
+    return rows;
+}
+
+QString LogTableModel::rowsText(const std::vector<int>& rows, const QList<int>& columns) const {
     QString text;
-    for (int row : dataSetRows) {
+    for (int row : rows) {
         QStringList cells;
         for (int column : columns) {
-            const int field = sourceColumn(column);
-            QString cell = rows_ && row >= 0 && row < total_ && field >= 0 && !rows_->isNull(row, field)
-                               ? rows_->text(row, field)
-                               : QString();
+            QString cell = index(row, column).data().toString();
             cell.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
             for (const QChar c : {QLatin1Char('\r'), QLatin1Char('\n'), QLatin1Char('\t')})
                 cell.replace(c, QLatin1Char(' '));
@@ -289,58 +336,6 @@ QString LogTableModel::dataSetRowsText(const std::vector<int>& dataSetRows, cons
         text += cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
     }
     return text;
-}
-
-std::vector<int> LogTableModel::allRowsInOrder() const {
-    std::vector<int> rows(static_cast<size_t>(total_));
-    std::iota(rows.begin(), rows.end(), 0);
-    const int sortField = sourceColumn(sortColumn_);
-    if (sortField < 0 || total_ < 2)
-        return rows;
-    const SortKeys keys(*rows_, sortField);
-    const int direction = sortOrder_ == Qt::AscendingOrder ? 1 : -1;
-    std::stable_sort(rows.begin(), rows.end(),
-                     [&](int a, int b) { return direction * keys.compare(a, b) < 0; });
-    return rows;
-}
-
-qint64 LogTableModel::dataSetKey(int dataSetRow) const {
-    return rows_ && keyIndex_ >= 0 && dataSetRow >= 0 && dataSetRow < total_
-               ? rows_->number(dataSetRow, keyIndex_)
-               : 0;
-}
-
-int LogTableModel::newestDataSetRow() const {
-    if (total_ == 0 || keyIndex_ < 0)
-        return -1;
-    return dataSetKey(0) >= dataSetKey(total_ - 1) ? 0 : total_ - 1;
-}
-
-int LogTableModel::linesNewerThan(qint64 wanted) const {
-    if (total_ == 0 || keyIndex_ < 0)
-        return 0;
-    const bool newestFirst = dataSetKey(0) >= dataSetKey(total_ - 1);
-    // The first row (in the rows' own order) on the other side of `wanted`.
-    int low = 0, high = total_;
-    while (low < high) {
-        const int middle = low + (high - low) / 2;
-        if ((dataSetKey(middle) > wanted) == newestFirst)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    return newestFirst ? low : total_ - low;
-}
-
-QDateTime LogTableModel::moment(int dataSetRow, const QString& field) const {
-    if (!rows_ || dataSetRow < 0 || dataSetRow >= total_)
-        return {};
-    const int column = rows_->columnIndex(field);
-    if (column < 0 || rows_->kind(column) != LogRows::Kind::Temporal || rows_->isNull(dataSetRow, column))
-        return {};
-    const qint64 ms = rows_->number(dataSetRow, column);
-    constexpr qint64 kDay = 86'400'000;
-    return QDateTime(QDate::fromJulianDay(ms / kDay), QTime::fromMSecsSinceStartOfDay(int(ms % kDay)));
 }
 
 QVariant LogTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -355,26 +350,6 @@ Qt::ItemFlags LogTableModel::flags(const QModelIndex& index) const {
     if (!index.isValid())
         return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-}
-
-void LogTableModel::sort(int column, Qt::SortOrder order) {
-    if (column == sortColumn_ && order == sortOrder_)
-        return;
-    beginResetModel();
-    sortColumn_ = column;
-    sortOrder_ = order;
-    rebuild();
-    endResetModel();
-}
-
-void LogTableModel::setFilter(const QString& filterField, const QString& text) {
-    if (filterField == filterField_ && text == filterText_)
-        return;
-    beginResetModel();
-    filterField_ = filterField;
-    filterText_ = text;
-    rebuild();
-    endResetModel();
 }
 
 } // namespace monitor

@@ -3,6 +3,7 @@
 #include "data/components/IBComponents.h"
 #include "monitor/core/DataSetRows.h"
 #include "monitor/core/LogRows.h"
+#include "monitor/core/SortKeys.h"
 
 #include <QAbstractTableModel>
 #include <QDateTime>
@@ -11,14 +12,20 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace monitor {
 
-// The log grid's rows: a read-only table over rows that the data layer already holds. Values
-// are decoded only when a cell is asked for. The grid's own sort and filter live here as a
-// map from shown rows to source rows, rebuilt once per reload; when the rows already arrive
-// in the wanted order (or exactly reversed) no map is built at all.
+// The log's lines as a read-only table, newest first (by the key field), over rows that the
+// data layer already holds; values are decoded only when a cell is asked for. The grid's
+// sort and filter are a proxy's (LogProxyModel).
+//
+// Reading the rows again (reload()) compares them with the lines shown by their keys: lines
+// that came are inserted, lines that went are removed, lines whose values changed are
+// announced as changed. Only a log emptied or written anew as a whole resets the model.
+// Qt's persistent indexes (the view's current row, selection and anchor) thus stay on their
+// lines, and a read that brings nothing new tells the views nothing.
 class LogTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -26,95 +33,67 @@ public:
         // A moment's shorter forms, longest first ("dd.MM hh:mm:ss", "hh:mm:ss"), for a cell
         // too narrow for the whole date and time; none for other columns.
         ShortFormsRole = Qt::UserRole + 1,
+        // The value to sort by: a number as a number, a moment as a QDateTime, text as text
+        // (also a value that could not be read as its column's kind); null for a null.
+        SortRole,
     };
 
     // `fields`: the fields shown, left to right; each header shows its field's name.
-    // `keyField`: the field that identifies a row.
+    // `keyField`: the field that identifies a line and grows with every new one.
     LogTableModel(const QStringList& fields, const QString& keyField, QObject* parent = nullptr);
     ~LogTableModel() override;
 
-    // Follows the data source's dataset: reloads on open, on fetched rows and on close.
+    // Follows the data source's dataset. Its close, open and fetches are taken in once the
+    // event loop runs again, unless reload() came first: a re-read (close, open, fetch every
+    // row) thus reaches the views as one update.
     void setDataSource(fb::TDataSource* source);
     // Shows rows held elsewhere (not owned; null shows none); reload() when they change.
     void setRows(const LogRows* rows);
-    // Reads the rows anew: one reset of the model.
-    void reload();
-
-    // While a hold lives, the dataset's close, open and fetches do not reload the model; the
-    // last hold to go reloads it once. A refresh thus reaches the view as one update.
-    class ReloadHold {
-    public:
-        explicit ReloadHold(LogTableModel& model) : model_(model) { ++model_.holds_; }
-        ~ReloadHold();
-        ReloadHold(const ReloadHold&) = delete;
-        ReloadHold& operator=(const ReloadHold&) = delete;
-
-    private:
-        LogTableModel& model_;
-    };
+    // Reads the rows anew and updates the model by the lines' keys (see above). Returns
+    // whether anything changed.
+    bool reload();
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
-    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
-    int sortColumn() const { return sortColumn_; }
-    Qt::SortOrder sortOrder() const { return sortOrder_; }
-    // Rows whose text in `filterField` contains `text` (case-insensitive); empty shows all.
-    void setFilter(const QString& filterField, const QString& text);
-    const QString& filterText() const { return filterText_; }
-    // All rows, shown or filtered out.
-    int totalRowCount() const { return total_; }
-
-    // Source row shown at `row`, and back (-1 when not shown).
-    int dataSetRow(int row) const;
-    int rowOfDataSetRow(int dataSetRow) const;
-    // The shown row of the current record, -1 when there is none or it is filtered out.
-    int currentRecordRow() const;
     QString fieldName(int column) const { return fields_.value(column); }
-
-    // The key of a shown row (0 when there is none), and the shown row of a key (-1 when
-    // not shown). Sorted by the key, as by default, finding a row costs a binary search.
+    int columnOfField(const QString& fieldName) const { return int(fields_.indexOf(fieldName)); }
+    // The key of a row (0 when there is none).
     qint64 key(int row) const;
-    int rowOfKey(qint64 key) const;
-    // The shown row of each of `keys` (-1 where not shown), in their order: a binary search
-    // each when sorted by the key, else one pass over the shown rows for all of them, so that
-    // many keys (a whole selection) never cost a pass each.
-    std::vector<int> rowsOfKeys(const QList<qint64>& keys) const;
-
-    // The newest line, shown or not: the source row with the greatest key, -1 when there are
-    // none. The rows come in their keys' order (newest first from the refresh's statement,
-    // oldest first as first opened), so it is the first or the last one: O(1).
-    int newestDataSetRow() const;
-    qint64 dataSetKey(int dataSetRow) const;
-    // How many lines, shown or not, have a key greater than `key`: a binary search over the
-    // rows in their keys' order.
+    // The row of the dataset's current record, -1 when there is none.
+    int currentRecordRow() const;
+    // How many lines have a key greater than `key` (row 0 is the newest line).
     int linesNewerThan(qint64 key) const;
-    // The moment in `field` of a source row; invalid when null or not a moment.
-    QDateTime moment(int dataSetRow, const QString& field) const;
+    // The moment in `field` of a row; invalid when null or not a moment.
+    QDateTime moment(int row, const QString& field) const;
 
-    // Every source row, filtered out or not, in the order of the current sort.
-    std::vector<int> allRowsInOrder() const;
-    // The texts of source rows in the order given, as rowsText() gives them.
-    QString dataSetRowsText(const std::vector<int>& dataSetRows, const QList<int>& columns) const;
-
+    // < 0, 0, > 0 as row `a` sorts before, with or after row `b` by `column`, ascending: as
+    // SortRole orders them, from keys read once per reload.
+    int compare(int a, int b, int column) const;
+    // Every row sorted by `column` (-1: as they are), ties in their own order.
+    std::vector<int> rowsSortedBy(int column, Qt::SortOrder order) const;
     // The shown texts of `rows` in the order given: cells of `columns` separated by tabs,
     // one line per row, line breaks and tabs inside a cell turned to spaces.
-    QString rowsText(const QList<int>& rows, const QList<int>& columns) const;
-
-signals:
-    // The rows were read anew (not re-sorted or re-filtered by the user).
-    void reloaded();
+    QString rowsText(const std::vector<int>& rows, const QList<int>& columns) const;
 
 private:
-    enum class Order { Same, Reversed, Mapped };
+    struct Line {
+        qint64 key;
+        int source; // the line's row in rows_, -1 once it is gone
+        size_t print;
+    };
 
     void sourceChanged();
-    void rebuild();
     void resolveColumns();
     int sourceColumn(int column) const;
+    std::vector<Line> readLines() const;
+    // Brings lines_ to `fresh` by removals, insertions and changes; false when only a reset
+    // will do.
+    bool applyDifference(std::vector<Line>& fresh, bool& changed);
+    void reset(std::vector<Line>&& fresh);
 
     QStringList fields_;
     QString keyField_;
@@ -124,18 +103,9 @@ private:
     QPointer<fb::TIBDataSet> dataSet_;
     std::unique_ptr<DataSetRows> dataSetRows_;
     const LogRows* rows_ = nullptr;
-    int holds_ = 0;
-    bool reloadPending_ = false;
-
-    int sortColumn_ = -1;
-    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
-    QString filterField_;
-    QString filterText_;
-
-    Order order_ = Order::Same;
-    std::vector<int> map_; // shown row -> source row when order_ is Mapped
-    int shown_ = 0;
-    int total_ = 0;
+    bool reloadDue_ = false;
+    std::vector<Line> lines_; // newest first
+    mutable std::optional<SortKeys> sortKeys_;
 };
 
 } // namespace monitor
