@@ -59,6 +59,8 @@ void TransactionTest::databaseParameterBuffer() {
     expected.append(char(isc_dpb_user_name)).append(char(6)).append("sysdba");
     expected.append(char(isc_dpb_password)).append(char(9)).append("plumdrake");
     expected.append(char(isc_dpb_lc_ctype)).append(char(7)).append("WIN1251");
+    // The Part's three items unchanged, then the connect's time limit: 20 s, little-endian.
+    expected.append(char(isc_dpb_connect_timeout)).append(char(4)).append(QByteArray("\x14\0\0\0", 4));
     QCOMPARE(database.databaseParameterBuffer(), expected);
 }
 

@@ -1,5 +1,6 @@
 #include "LogTableModel.h"
 
+#include "app/core/TsvText.h"
 #include "monitor/core/SortKeys.h"
 
 #include <QHash>
@@ -278,15 +279,11 @@ QString LogTableModel::dataSetRowsText(const std::vector<int>& dataSetRows, cons
         QStringList cells;
         for (int column : columns) {
             const int field = sourceColumn(column);
-            QString cell = rows_ && row >= 0 && row < total_ && field >= 0 && !rows_->isNull(row, field)
-                               ? rows_->text(row, field)
-                               : QString();
-            cell.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-            for (const QChar c : {QLatin1Char('\r'), QLatin1Char('\n'), QLatin1Char('\t')})
-                cell.replace(c, QLatin1Char(' '));
-            cells << cell;
+            cells << (rows_ && row >= 0 && row < total_ && field >= 0 && !rows_->isNull(row, field)
+                          ? rows_->text(row, field)
+                          : QString());
         }
-        text += cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
+        text += app::TsvText::line(cells);
     }
     return text;
 }

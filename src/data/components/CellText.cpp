@@ -1,0 +1,40 @@
+#include "CellText.h"
+
+#include <algorithm>
+
+namespace fb {
+
+namespace {
+
+bool isInvisibleControl(char16_t u) {
+    return (u < 0x20 && u != u'\n' && u != u'\r' && u != u'\t') || (u >= 0x7f && u < 0xa0);
+}
+
+QString printable(QString text) {
+    const auto first =
+        std::find_if(text.cbegin(), text.cend(), [](QChar c) { return isInvisibleControl(c.unicode()); });
+    if (first == text.cend())
+        return text;
+    for (qsizetype i = first - text.cbegin(); i < text.size(); ++i)
+        if (isInvisibleControl(text[i].unicode()))
+            text[i] = QChar::ReplacementCharacter;
+    return text;
+}
+
+} // namespace
+
+QString cellText(const FieldValue& value, QStringDecoder* raw) {
+    if (value.isNull())
+        return {};
+    if (value.column()->kind() == ColumnKind::Timestamp)
+        return value.asTimestamp().toString(dateTimeDisplayFormat());
+    if (!value.column()->isText())
+        return value.asString();
+    if (raw) {
+        raw->resetState();
+        return printable(raw->decode(QByteArrayView(value.data(), value.size())));
+    }
+    return printable(value.asString());
+}
+
+} // namespace fb
