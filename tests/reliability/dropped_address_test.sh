@@ -14,6 +14,10 @@ fail() {
   exit 1
 }
 log() { echo "dropped_address: $*" >&2; }
+if (($(id -u) != 0)); then
+  echo "dropped_address: skipped: network namespaces need root" >&2
+  exit 77
+fi
 command -v nft >/dev/null || fail "nft is missing (scripts/install-deps.sh installs it)"
 
 client=corvane-drop-$$-client
