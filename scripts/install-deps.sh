@@ -39,7 +39,7 @@ PACKAGES=(
   libgl-dev
   firebird-dev
   xvfb xauth x11-utils xdotool xclip imagemagick openbox fonts-dejavu-core
-  procps iproute2 util-linux
+  procps iproute2 util-linux nftables
   dpkg-dev lintian desktop-file-utils appstream man-db
 )
 for v in "${servers[@]}"; do

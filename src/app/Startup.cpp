@@ -2,12 +2,15 @@
 
 #include "app/LookAndFeel.h"
 #include "app/QtMessageBoxes.h"
+#include "app/core/CommandLine.h"
 #include "app/core/Termination.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QTranslator>
+
+#include <cstdio>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -41,6 +44,7 @@ void applyProcessSettings(const QString& title) {
 void createAndConnect(TMainF& window, ProgramParts& parts, const fb::ConnectionSettings& settings) {
     try {
         window.DM = std::make_unique<fb::TDM>(window.info().kind, window, settings);
+        parts.dataModuleMade(window);
         window.DM->IBD.Open();
     } catch (...) {
         // Whatever failed, the program runs on without a database.
@@ -51,6 +55,12 @@ void createAndConnect(TMainF& window, ProgramParts& parts, const fb::ConnectionS
 }
 
 int runProgram(const ProgramInfo& info, ProgramParts& parts, int argc, char** argv) {
+    // Answered on a terminal without a display, before anything of Qt's Gui is set up.
+    if (const std::optional<QString> answer = commandLineAnswer(info.title, info.fileVersion, argc, argv)) {
+        const QByteArray text = answer->toUtf8();
+        std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     // First of all, before any thread exists: the termination signals are ours, also during
     // the client library's first attach.
     termination::install();

@@ -10,6 +10,9 @@ public:
     virtual ~ProgramParts() = default;
     // After the window is created, before the data module: menus, grid, timer.
     virtual void formCreated(TMainF&) {}
+    // After the data module was created (window.DM is there), before the start-up block opens
+    // the connection (the monitor's module has connected already).
+    virtual void dataModuleMade(TMainF&) {}
     // After the data module was created and opened, or failed (window.DM is then absent).
     virtual void dataModuleCreated(TMainF&) {}
     // The connection could not be made at start-up.

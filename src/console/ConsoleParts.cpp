@@ -1,5 +1,7 @@
 #include "ConsoleParts.h"
 
+#include "console/core/LogKeeper.h"
+
 #include <QDir>
 #include <QMenuBar>
 
@@ -36,6 +38,11 @@ void ConsoleParts::formCreated(app::TMainF& window) {
     N2 = bar->addAction(QStringLiteral("&Изход"));
     N2->setObjectName(QStringLiteral("N2"));
     QObject::connect(N2, &QAction::triggered, &window, &app::TMainF::N2Click);
+}
+
+void ConsoleParts::dataModuleMade(app::TMainF& window) {
+    fb::TDM* dm = window.DM.get();
+    dm->BeforeLogEmptied = [dm] { keepLog(*dm, QDir::currentPath(), QDateTime::currentDateTime()); };
 }
 
 void ConsoleParts::startupFailed(app::TMainF&) {

@@ -15,6 +15,8 @@ namespace console {
 class ConsoleParts : public app::ProgramParts {
 public:
     void formCreated(app::TMainF& window) override;
+    // The log of the last run is kept before the connection empties it.
+    void dataModuleMade(app::TMainF& window) override;
     void startupFailed(app::TMainF& window) override;
 
     // Handlers of the processing menu.

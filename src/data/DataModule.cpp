@@ -115,6 +115,12 @@ void TDM::IBDAfterConnect() {
     }
     if (kind_ != ProgramKind::Console)
         return;
+    if (BeforeLogEmptied) {
+        try {
+            BeforeLogEmptied();
+        } catch (...) {
+        }
+    }
     // Each run of the console starts with an empty log.
     try {
         IBT.startIfInactive();

@@ -64,6 +64,11 @@ public:
     void IBDBeforeConnect();
     void IBDAfterConnect();
 
+    // The console's: runs in IBDAfterConnect just before the log is emptied, on the open
+    // connection (the console keeps the lines of the last run there). Whatever it raises is
+    // dropped; the log is emptied all the same.
+    std::function<void()> BeforeLogEmptied;
+
     using Binder = std::function<void(TIBSQL&)>;
     // Runs one statement on IBSQL inside IBT: close, set the text, prepare, bind, start IBT
     // if not active, execute (a select fetches its first row), read, commit retaining, close.

@@ -3,7 +3,8 @@
 #include "monitor/LogGrid.h"
 
 #include "app/core/FileError.h"
-#include "monitor/core/WholeFile.h"
+#include "app/core/TsvText.h"
+#include "app/core/WholeFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -16,10 +17,9 @@ QByteArray LogGrid::logFileContents() const {
     QStringList header;
     for (int column : columns)
         header << model_->fieldName(column);
-    const QString text =
-        header.join(QLatin1Char('\t')) + QLatin1Char('\n') +
-        model_->rowsText(model_->rowsSortedBy(proxy_->sortColumn(), proxy_->sortOrder()), columns);
-    return text.toUtf8();
+    app::TsvText text(header);
+    text.addLines(model_->rowsText(model_->rowsSortedBy(proxy_->sortColumn(), proxy_->sortOrder()), columns));
+    return text.bytes();
 }
 
 void LogGrid::saveLog() {
@@ -34,7 +34,7 @@ void LogGrid::saveLog() {
     if (path.isEmpty())
         return;
     try {
-        writeWholeFile(path, logFileContents());
+        app::writeWholeFile(path, logFileContents());
     } catch (const app::FileError& e) {
         if (showMessage_)
             showMessage_(QStringLiteral("Дневникът не е записан.\r%1").arg(e.message()));

@@ -310,11 +310,13 @@ void TemplateFilesTest::backupIsOnTheDiskBeforeTheCommit() {
         QString path;
         qint64 size;           // of the file flushed, as it was then
         QByteArray storedThen; // what another connection read from the database then
+        bool named;            // the backup had its own name then
     };
     QList<Flush> flushes;
     onFsync = [&](int fd) {
         const QString path = pathOf(fd);
-        flushes.append({path, QFileInfo(path).size(), storedTemplate(*db_, QStringLiteral("IORDER"))});
+        flushes.append({path, QFileInfo(path).size(), storedTemplate(*db_, QStringLiteral("IORDER")),
+                        QFileInfo::exists(backupPath())});
     };
     LoaderSession s(*db_);
     ReportLoader loader(s.dm, s.boxes, dir_->path(), [] { return kStamp; });
@@ -322,11 +324,16 @@ void TemplateFilesTest::backupIsOnTheDiskBeforeTheCommit() {
     onFsync = nullptr;
 
     QCOMPARE(flushes.size(), 2);
-    // First the whole backup, then the folder that holds its name; both while the database
-    // still held the old template.
-    QCOMPARE(flushes.at(0).path, backupPath());
+    // First the whole backup under its temporary name, then, once it has its own name, the
+    // folder that holds that name; both while the database still held the old template.
+    QVERIFY2(QRegularExpression(QStringLiteral("/Backup/\\.B_IORDER\\.[0-9a-f]{8}\\.tmp$"))
+                 .match(flushes.at(0).path)
+                 .hasMatch(),
+             qPrintable(flushes.at(0).path));
     QCOMPARE(flushes.at(0).size, stored.size());
+    QVERIFY(!flushes.at(0).named);
     QCOMPARE(flushes.at(1).path, file(QStringLiteral("Backup")));
+    QVERIFY(flushes.at(1).named);
     for (const Flush& flush : flushes)
         QCOMPARE(flush.storedThen, stored);
     QCOMPARE(storedTemplate(*db_, QStringLiteral("IORDER")), QByteArray("new iorder"));

@@ -5,6 +5,7 @@
 #include "data/DataModule.h"
 #include "data/client/DbError.h"
 #include "data/client/ParameterBuffers.h"
+#include "data/client/ServerAnswer.h"
 #include "data/client/Statement.h"
 
 #include <QtTest>
@@ -23,6 +24,8 @@ private slots:
     void initTestCase();
     void transactionParameterBuffer();
     void databaseParameterBuffer();
+    void serverAddress_data();
+    void serverAddress();
     void environmentLoginReplacesBuiltIn();
     void readCommittedSeesOtherCommits();
     void conflictFailsAtOnce();
@@ -59,7 +62,48 @@ void TransactionTest::databaseParameterBuffer() {
     expected.append(char(isc_dpb_user_name)).append(char(6)).append("sysdba");
     expected.append(char(isc_dpb_password)).append(char(9)).append("plumdrake");
     expected.append(char(isc_dpb_lc_ctype)).append(char(7)).append("WIN1251");
+    // The Part's three items unchanged, then the connect's time limit: 20 s, little-endian.
+    expected.append(char(isc_dpb_connect_timeout)).append(char(4)).append(QByteArray("\x14\0\0\0", 4));
     QCOMPARE(database.databaseParameterBuffer(), expected);
+}
+
+void TransactionTest::serverAddress_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("tcp");
+    QTest::addColumn<QByteArray>("host");
+    QTest::addColumn<QByteArray>("port");
+    QTest::newRow("host:path") << QByteArray("office-srv:/data/Tarvel.FDB") << true
+                               << QByteArray("office-srv") << QByteArray();
+    QTest::newRow("host/port:path") << QByteArray("10.0.0.5/3051:/data/T.FDB") << true
+                                    << QByteArray("10.0.0.5") << QByteArray("3051");
+    QTest::newRow("host/service:path")
+        << QByteArray("srv/gds_db:C:\\DB\\T.FDB") << true << QByteArray("srv") << QByteArray("gds_db");
+    QTest::newRow("v6 address") << QByteArray("[fe80::1]/3052:/d.fdb") << true << QByteArray("fe80::1")
+                                << QByteArray("3052");
+    QTest::newRow("inet url") << QByteArray("inet://srv:3053/data/T.FDB") << true << QByteArray("srv")
+                              << QByteArray("3053");
+    QTest::newRow("inet url, no port")
+        << QByteArray("inet4://srv/data/T.FDB") << true << QByteArray("srv") << QByteArray();
+    QTest::newRow("local path") << QByteArray("/data/Tarvel.FDB") << false << QByteArray() << QByteArray();
+    QTest::newRow("Windows drive") << QByteArray("C:\\Data\\Tarvel.FDB") << false << QByteArray()
+                                   << QByteArray();
+    QTest::newRow("share") << QByteArray("\\\\srv\\data\\T.FDB") << false << QByteArray() << QByteArray();
+    QTest::newRow("alias") << QByteArray("tarvel") << false << QByteArray() << QByteArray();
+    QTest::newRow("other protocol") << QByteArray("xnet://tarvel") << false << QByteArray() << QByteArray();
+}
+
+// Which names the attach's own wait on the server's address applies to, and where it looks.
+void TransactionTest::serverAddress() {
+    QFETCH(QByteArray, name);
+    QFETCH(bool, tcp);
+    const std::optional<fb::ServerAddress> address = fb::serverAddressOf(name);
+    QCOMPARE(address.has_value(), tcp);
+    if (!address)
+        return;
+    QFETCH(QByteArray, host);
+    QFETCH(QByteArray, port);
+    QCOMPARE(address->host, host);
+    QCOMPARE(address->port, port);
 }
 
 void TransactionTest::environmentLoginReplacesBuiltIn() {

@@ -9,7 +9,13 @@
 #  3. while the monitor's tick waits for the server (a read that the server makes slow):
 #     within 2 s, the read cancelled on the server, status 0, the connection detached;
 #  4. while operation 2.1 runs in the console (its last table's first update made slow):
-#     within 2 s, the conversion rolled back whole on the server.
+#     within 2 s, the conversion rolled back whole on the server;
+#  5. while the console backs up a stored template and the server has stopped answering
+#     (SIGSTOP): the forced end leaves no B_ file, only a temporary one, which the next
+#     backup of that template removes.
+# A signal that a program inherits as ignored (nohup's SIGHUP, the SIGINT of a script's
+# background job) stays ignored (0.). A script's background job inherits SIGINT ignored, so
+# the programs that are to take it are started with it back at its default.
 # The client library catches SIGINT and SIGTERM for itself at its first attach: left to it,
 # the programs would run on (for minutes, during an attach that nobody answers).
 # Usage: termination_signal_test.sh BUILD_DIR SOURCE_DIR. Runs a server and a display of its own.
@@ -40,15 +46,32 @@ signal_and_time() {
 }
 program_of() { [[ $1 == Vantrel ]] && echo "$build/src/monitor/Vantrel" || echo "$build/src/console/Corvane"; }
 
-log "1. idle and connected"
+# The signal SIG is pending at PID: taken by nobody, it waits blocked.
+pending() { (((0x$(awk '/^ShdPnd:/ {print $2}' "/proc/$1/status") >> ($(number_of "$2") - 1)) & 1)); }
+pending_or_ended() { pending "$(pid_of "$1")" "$2" || ended "$1"; }
+
+log "0. a signal inherited as ignored"
 n=0
+for signal in HUP INT; do
+  n=$((n + 1))
+  launch "p$n" "$demo" env --ignore-signal="$signal" "$build/src/monitor/Vantrel" "$name"
+  wait_for 20 ticked || fail "the monitor did not tick"
+  kill -"$signal" "$(pid_of "p$n")"
+  wait_for 5 pending_or_ended "p$n" "$signal" || fail "SIG$signal neither ended the monitor nor waited"
+  alive "p$n" || fail "the monitor started with SIG$signal ignored ended on SIG$signal"
+  ms=$(signal_and_time "p$n" TERM)
+  expect_status_0 "p$n"
+  log "   SIG$signal inherited as ignored: the monitor ran on; it ended on SIGTERM after $ms ms"
+done
+
+log "1. idle and connected"
 for signal in TERM INT HUP; do
   for program in Vantrel Corvane; do
     n=$((n + 1))
     if [[ $program == Vantrel ]]; then
-      launch "p$n" "$demo" "$build/src/monitor/Vantrel" "$name"
+      launch "p$n" "$demo" env --default-signal=INT "$build/src/monitor/Vantrel" "$name"
     else
-      launch "p$n" "$demo" env FIREBIRD="$root" "$build/src/console/Corvane"
+      launch "p$n" "$demo" env --default-signal=INT FIREBIRD="$root" "$build/src/console/Corvane"
     fi
     wait_for 20 attached "$program" 1 || fail "$program did not connect"
     if [[ $program == Vantrel ]]; then
@@ -74,7 +97,7 @@ for signal in TERM INT HUP; do
   for program in Vantrel Corvane; do
     n=$((n + 1))
     count=$(($(accepted_count) + 1))
-    launch "p$n" "$demo" "$(program_of "$program")" "$silent/$silent_port:/nowhere/Tarvel.FDB"
+    launch "p$n" "$demo" env --default-signal=INT "$(program_of "$program")" "$silent/$silent_port:/nowhere/Tarvel.FDB"
     wait_for 10 accepted "$count" || fail "$program did not try to attach"
     ms=$(signal_and_time "p$n" "$signal")
     ended "p$n" || {
@@ -130,7 +153,7 @@ log "3. while the monitor's tick waits for the server"
 isqlq "$name" "insert into EURO_LOG (LOG_MSG) values ('един ред'); commit;" >/dev/null
 for signal in TERM INT HUP; do
   n=$((n + 1))
-  launch "p$n" "$demo" "$build/src/monitor/Vantrel" "$name"
+  launch "p$n" "$demo" env --default-signal=INT "$build/src/monitor/Vantrel" "$name"
   wait_for 20 ticked || fail "the monitor did not tick"
   before=$(spins)
   isqlq "$name" "update TEST_SLOW set DELAY_MS = 60000; commit;" >/dev/null
@@ -182,4 +205,51 @@ $(amounts "$name")
 before:
 $amounts_before"
 log "   the console ended on SIGTERM during 2.1 after $ms ms, status $status; nothing converted"
+isqlq "$name" "drop trigger TEST_SLOW_PAYMENT; commit;" >/dev/null
+
+log "5. while a template's backup is read from a server that stopped answering"
+# A stored template of 200 MB, put there by operation 1 itself.
+head -c 200M /dev/urandom >"$demo/BILLBEFORE.fr3"
+# run_operation_1 NAME: a console that runs operation 1 up to its template stage
+run_operation_1() {
+  launch "$1" "$demo" env FIREBIRD="$root" "$build/src/console/Corvane"
+  main_window "$1" 30 >/dev/null || fail "the console's window did not appear connected"
+  pick "$1" 1
+  box "$1" 60 "5-$1-procedure-success" || fail "operation 1's procedure stage did not end"
+}
+# Its template stage has ended when the last template's backup is there (the program then
+# closes once the stage has returned).
+stage_ended() { compgen -G "$demo/Backup/B_EORDER_*" >/dev/null; }
+run_operation_1 store
+wait_for 120 stage_ended || fail "operation 1 did not store the 200 MB template"
+close_program store
+rm -rf "$demo/Backup"
+server=$(<"$root/server.pid")
+temporaries() { compgen -G "$demo/Backup/.B_BILLBEFORE.*.tmp"; }
+backups() { compgen -G "$demo/Backup/B_BILLBEFORE_*"; }
+backup_begun() { [[ -n $(find "$demo/Backup" -name '.B_BILLBEFORE.*.tmp' -size +0 2>/dev/null) ]]; }
+n=$((n + 1))
+run_operation_1 "p$n"
+wait_for 30 backup_begun || fail "the backup of BILLBEFORE did not begin"
+kill -STOP "$(pid_of "p$n")" # held mid-copy while the server is made silent
+backups >/dev/null && fail "the backup had ended before it could be cut: $(backups)"
+kill -STOP "$server"
+kill -CONT "$(pid_of "p$n")"
+ms=$(signal_and_time "p$n" TERM)
+kill -CONT "$server"
+ended "p$n" || fail "the console did not end on SIGTERM while the server was silent"
+[[ $(<"$work/p$n.rc") == 143 ]] || fail "the console ended with status $(<"$work/p$n.rc"), not by the forced end"
+! backups >/dev/null || fail "a cut backup is there under a whole one's name: $(backups)"
+temporaries >/dev/null || fail "the cut backup left no temporary file (was it cut at all?)"
+log "   forced end after $ms ms: $(ls -A "$demo/Backup")"
+# The next backup of the template removes the temporary file and leaves one whole backup.
+n=$((n + 1))
+run_operation_1 "p$n"
+wait_for 120 stage_ended || fail "operation 1 did not end after the cut backup"
+close_program "p$n"
+! temporaries >/dev/null || fail "the cut backup's temporary file stayed: $(temporaries)"
+[[ $(backups | wc -l) == 1 ]] || fail "expected one backup of BILLBEFORE: $(backups)"
+[[ $(stat -c %s "$(backups)") == $((200 * 1024 * 1024)) ]] || fail "the backup is not the whole template"
+rm -f "$demo/BILLBEFORE.fr3"
+log "   the next run removed it and backed the template up whole"
 log "PASS"

@@ -36,12 +36,11 @@ void runHook(Stage stage) {
 }
 
 #ifdef Q_OS_UNIX
-sigset_t terminationSignals() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (const int number : {SIGTERM, SIGINT, SIGHUP})
-        sigaddset(&set, number);
-    return set;
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+bool inheritedIgnored(int number) {
+    struct sigaction current {};
+    return sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
 [[noreturn]] void signalThread(sigset_t set) {
@@ -69,13 +68,25 @@ sigset_t terminationSignals() {
 
 void install() {
 #ifdef Q_OS_UNIX
-    const sigset_t set = terminationSignals();
-    // Taken also when they came ignored (a shell ignores SIGINT for a program it starts in the
-    // background): an ignored signal would be discarded before the signal thread saw it.
-    for (const int number : {SIGTERM, SIGINT, SIGHUP})
-        std::signal(number, SIG_DFL);
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    std::thread(signalThread, set).detach();
+    // All three are blocked in every thread, so that no handler of the client library ever
+    // runs for them. Those that came ignored (nohup's SIGHUP, the SIGINT of a program that a
+    // script starts in the background) stay ignored: blocked and never waited for, they are
+    // left pending and do nothing. The others are the signal thread's.
+    sigset_t blocked;
+    sigset_t taken;
+    sigemptyset(&blocked);
+    sigemptyset(&taken);
+    bool any = false;
+    for (const int number : kSignals) {
+        sigaddset(&blocked, number);
+        if (!inheritedIgnored(number)) {
+            sigaddset(&taken, number);
+            any = true;
+        }
+    }
+    pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+    if (any)
+        std::thread(signalThread, taken).detach();
 #endif
 }
 

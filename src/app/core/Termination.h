@@ -6,7 +6,9 @@
 
 namespace app {
 
-// SIGTERM, SIGINT and SIGHUP end the program at any moment, within about a second.
+// SIGTERM, SIGINT and SIGHUP end the program at any moment, within about a second. One that
+// the program inherited as ignored (`nohup` ignores SIGHUP; a script's background job, SIGINT)
+// stays ignored.
 //
 // The signals are blocked in every thread and taken by one thread of our own, so no handler
 // that the client library installs at its first attach ever sees them. When one comes:

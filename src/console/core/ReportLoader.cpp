@@ -44,7 +44,8 @@ private:
 };
 
 // Between the pieces of a copy: a program that is ending stops copying, and what it had
-// begun is undone (a backup cut short is removed, a replacement rolled back).
+// begun is undone (a backup cut short is removed, a replacement rolled back). A forced end
+// skips that: a backup is then left under a temporary name only, never as a B_ file.
 void stopIfEnding() {
     if (app::termination::requested())
         throw FileError(QStringLiteral("Прекъснато: програмата се затваря"));
@@ -143,6 +144,7 @@ void ReportLoader::makeBackup(const QString& name) {
         throw FileError(QStringLiteral("Папката за архивни копия %1 липсва и не може да бъде създадена")
                             .arg(QDir::toNativeSeparators(folder)));
 
+    BackupFile::removeLeftovers(folder, name);
     const auto in = dm_.IBReports.CreateBlobReadStream(kDescr);
     BackupFile out(folder, name, now_());
     // The stored size is not known before reading, so the full buffer is used here.

@@ -1,6 +1,8 @@
 #include "Attachment.h"
 
 #include "data/client/FbClient.h"
+#include "data/client/ParameterBuffers.h"
+#include "data/client/ServerAnswer.h"
 
 #include <ibase.h>
 
@@ -13,6 +15,7 @@ using namespace detail;
 Attachment::Attachment(const QByteArray& databaseName, const QByteArray& dpb, const TextCodec& codec,
                        Mode mode)
     : codec_(codec) {
+    requireServerAnswers(databaseName, kConnectTimeoutSeconds);
     handle_ = Handle(invoke(codec_, [&](auto* st) {
         const auto length = static_cast<unsigned>(dpb.size());
         const auto* bytes = reinterpret_cast<const unsigned char*>(dpb.constData());

@@ -25,9 +25,11 @@ QByteArray databaseParameterBuffer(const QStringList& params) {
         {"set_db_charset", isc_dpb_set_db_charset, false},
         {"sql_dialect", isc_dpb_sql_dialect, true},
         {"page_size", isc_dpb_page_size, true},
+        {"connect_timeout", isc_dpb_connect_timeout, true},
     };
     QByteArray dpb;
     dpb.append(static_cast<char>(isc_dpb_version1));
+    bool timeoutGiven = false;
     for (const QString& line : params) {
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq <= 0)
@@ -47,7 +49,15 @@ QByteArray databaseParameterBuffer(const QStringList& params) {
             dpb.append(item.code);
             dpb.append(static_cast<char>(value.size()));
             dpb.append(value);
+            timeoutGiven = timeoutGiven || item.code == static_cast<char>(isc_dpb_connect_timeout);
         }
+    }
+    if (!timeoutGiven) {
+        dpb.append(static_cast<char>(isc_dpb_connect_timeout));
+        dpb.append(char{4});
+        char seconds[4];
+        qToLittleEndian<qint32>(kConnectTimeoutSeconds, seconds);
+        dpb.append(seconds, 4);
     }
     return dpb;
 }

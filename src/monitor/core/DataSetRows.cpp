@@ -1,5 +1,7 @@
 #include "DataSetRows.h"
 
+#include "data/components/CellText.h"
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -24,24 +26,6 @@ LogRows::Kind kindOf(fb::ColumnKind kind) {
     default:
         return LogRows::Kind::Text;
     }
-}
-
-// Control characters other than line breaks and tabs draw as nothing at all; bytes that had
-// no place in the connection's character set often end up as such (0x98 in WIN1251), so they
-// are shown as the replacement mark.
-bool isInvisibleControl(char16_t u) {
-    return (u < 0x20 && u != u'\n' && u != u'\r' && u != u'\t') || (u >= 0x7f && u < 0xa0);
-}
-
-QString printable(QString text) {
-    const auto first =
-        std::find_if(text.cbegin(), text.cend(), [](QChar c) { return isInvisibleControl(c.unicode()); });
-    if (first == text.cend())
-        return text;
-    for (qsizetype i = first - text.cbegin(); i < text.size(); ++i)
-        if (isInvisibleControl(text[i].unicode()))
-            text[i] = QChar::ReplacementCharacter;
-    return text;
 }
 
 // Milliseconds since the start of the Julian calendar (a time of day alone: since midnight), on
@@ -111,30 +95,9 @@ std::optional<qint64> DataSetRows::number(int row, int column) const {
 }
 
 QString DataSetRows::text(int row, int column) const {
-    const fb::FieldValue v = dataSet_.value(row, column);
-    if (v.isNull())
-        return {};
-    try {
-        // The stamp as stored: no time zone shifts an hour that a clock change skips.
-        if (v.column()->kind() == fb::ColumnKind::Timestamp)
-            return v.asTimestamp().toString(fb::dateTimeDisplayFormat());
-        if (!v.column()->isText())
-            return v.asString();
-    } catch (const std::exception&) {
-        // What the server sent, as it sent it (a zoned value's text, for one).
-        try {
-            return printable(v.asString());
-        } catch (const std::exception&) {
-            return {};
-        }
-    }
     const auto index = static_cast<size_t>(column);
-    if (index < rawDecoders_.size() && rawDecoders_[index]) {
-        QStringDecoder& decoder = *rawDecoders_[index];
-        decoder.resetState();
-        return printable(decoder.decode(QByteArrayView(v.data(), v.size())));
-    }
-    return printable(v.asString());
+    return fb::cellText(dataSet_.value(row, column),
+                        index < rawDecoders_.size() ? rawDecoders_[index].get() : nullptr);
 }
 
 size_t DataSetRows::fingerprint(int row, int column) const {

@@ -1,5 +1,7 @@
 #include "LogTableModel.h"
 
+#include "app/core/TsvText.h"
+
 #include <QMetaObject>
 
 #include <algorithm>
@@ -327,13 +329,9 @@ QString LogTableModel::rowsText(const std::vector<int>& rows, const QList<int>& 
     for (int row : rows) {
         QStringList cells;
         for (int column : columns) {
-            QString cell = index(row, column).data().toString();
-            cell.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-            for (const QChar c : {QLatin1Char('\r'), QLatin1Char('\n'), QLatin1Char('\t')})
-                cell.replace(c, QLatin1Char(' '));
-            cells << cell;
+            cells << index(row, column).data().toString();
         }
-        text += cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
+        text += app::TsvText::line(cells);
     }
     return text;
 }

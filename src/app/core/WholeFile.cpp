@@ -1,0 +1,183 @@
+#include "WholeFile.h"
+
+#include "app/core/FileError.h"
+#include "app/core/SystemReason.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <cstdio>
+#include <utility>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace app {
+
+namespace {
+
+constexpr int kNameAttempts = 16;
+
+#ifdef Q_OS_WIN
+int moveFile(const QString& from, const QString& to, DWORD flags) {
+    const QString nativeFrom = QDir::toNativeSeparators(from), nativeTo = QDir::toNativeSeparators(to);
+    if (MoveFileExW(reinterpret_cast<LPCWSTR>(nativeFrom.utf16()),
+                    reinterpret_cast<LPCWSTR>(nativeTo.utf16()), flags | MOVEFILE_WRITE_THROUGH))
+        return 0;
+    const DWORD code = GetLastError();
+    return code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS ? EEXIST : static_cast<int>(code);
+}
+#endif
+
+// Renames `from` to `to`, replacing a file at `to` in one step; 0 or the system's error code.
+int replaceFile(const QString& from, const QString& to) {
+#ifdef Q_OS_WIN
+    return moveFile(from, to, MOVEFILE_REPLACE_EXISTING);
+#else
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0 ? 0
+                                                                                                    : errno;
+#endif
+}
+
+// Renames `from` to `to` unless something has the name `to` (EEXIST then); 0 or the error code.
+int renameNew(const QString& from, const QString& to) {
+#ifdef Q_OS_WIN
+    return moveFile(from, to, 0);
+#else
+    const QByteArray source = QFile::encodeName(from), target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without the one-step form: a second link, then the temporary name goes.
+    if (::link(source.constData(), target.constData()) != 0)
+        return errno;
+    ::unlink(source.constData());
+    return 0;
+#endif
+}
+
+QString temporaryPattern(const QString& stem) {
+    return QStringLiteral("^\\.%1\\.[0-9a-f]{8}\\.tmp$").arg(QRegularExpression::escape(stem));
+}
+
+} // namespace
+
+WholeFile::WholeFile(const QString& folder, const QString& stem, const QString& shownAs)
+    : folder_(folder), shownAs_(shownAs) {
+    for (int attempt = 0; !file_ && attempt < kNameAttempts; ++attempt) {
+        temporary_ = QStringLiteral("%1/.%2.%3.tmp")
+                         .arg(folder, stem)
+                         .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        try {
+            if (std::optional<ExclusiveFile> created = ExclusiveFile::createNew(temporary_))
+                file_.emplace(std::move(*created));
+        } catch (const FileError& e) {
+            throw shown(e);
+        }
+    }
+    if (!file_)
+        throw FileError(QStringLiteral("Файлът %1 не може да бъде създаден: %2")
+                            .arg(QDir::toNativeSeparators(shownAs_), systemReason(EEXIST)));
+}
+
+WholeFile::~WholeFile() {
+    if (published_)
+        return;
+    file_.reset();             // released before it is removed (Windows removes no open file)
+    QFile::remove(temporary_); // created by us alone, so the name is ours
+}
+
+FileError WholeFile::shown(const FileError& e) const {
+    QString message = e.message();
+    message.replace(QDir::toNativeSeparators(temporary_), QDir::toNativeSeparators(shownAs_));
+    return FileError(message);
+}
+
+void WholeFile::write(const char* data, qint64 size) {
+    try {
+        file_->write(data, size);
+    } catch (const FileError& e) {
+        throw shown(e);
+    }
+}
+
+void WholeFile::flushAndClose() {
+    try {
+        file_->sync();
+        file_->close(); // a late write error shows here
+    } catch (const FileError& e) {
+        throw shown(e);
+    }
+}
+
+void WholeFile::published() {
+    published_ = true;
+    try {
+        ExclusiveFile::syncFolder(folder_);
+    } catch (const FileError&) {
+        // The file is there, whole; only its folder entry may wait for the system's own flush.
+    }
+}
+
+void WholeFile::replace(const QString& path) {
+    flushAndClose();
+    if (const int code = replaceFile(temporary_, path); code != 0)
+        throw FileError(QStringLiteral("Файлът %1 не може да бъде записан: %2")
+                            .arg(QDir::toNativeSeparators(path), systemReason(code)));
+    published();
+}
+
+QString WholeFile::publishNew(const std::function<QString(int)>& candidate, int attempts) {
+    flushAndClose();
+    for (int n = 1; n <= attempts; ++n) {
+        const QString path = candidate(n);
+        const int code = renameNew(temporary_, path);
+        if (code == 0) {
+            published();
+            return path;
+        }
+        if (code != EEXIST)
+            throw FileError(QStringLiteral("Файлът %1 не може да бъде записан: %2")
+                                .arg(QDir::toNativeSeparators(path), systemReason(code)));
+    }
+    return {};
+}
+
+void WholeFile::removeLeftovers(const QString& folder, const QString& stem) {
+    const QRegularExpression pattern(temporaryPattern(stem));
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!pattern.match(name).hasMatch())
+            continue;
+        const QString path = dir.filePath(name);
+        try {
+            // Held by a process that writes it still: the lock is refused and it stays.
+            const ExclusiveFile held = ExclusiveFile::openForReading(path);
+#ifndef Q_OS_WIN
+            QFile::remove(path); // removed while held, so nobody takes it up meanwhile
+            continue;
+#endif
+        } catch (const FileError&) {
+            continue;
+        }
+        QFile::remove(path);
+    }
+}
+
+void writeWholeFile(const QString& path, const QByteArray& bytes) {
+    const QFileInfo target(path);
+    WholeFile file(target.absolutePath(), target.fileName(), path);
+    file.write(bytes.constData(), bytes.size());
+    file.replace(path);
+}
+
+} // namespace app
