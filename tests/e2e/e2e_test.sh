@@ -68,7 +68,7 @@ for t in BILLBEFORE INVOICE IORDER EORDER; do
   same=$(value "$name" "select iif(DESCR = cast(x'$hex' as blob sub_type 0), 'same', 'differs') from REPORTS where ID = '$t';")
   [[ $same == same ]] || fail "template $t: stored content differs from the file"
 done
-backups=$(ls "$demo/Backup" 2>/dev/null | wc -l)
+backups=$(ls "$demo/Backup" 2>/dev/null | grep -c '^B_' || true) # the templates' (not the kept logs)
 for t in BILLBEFORE INVOICE; do
   [[ $(ls "$demo/Backup" | grep -c "^B_${t}_[0-9]\{12\}\(_[0-9]\+\)\?\.FR3$") == 1 ]] || fail "no single backup of $t"
 done

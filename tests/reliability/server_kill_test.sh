@@ -121,6 +121,7 @@ else
   fail "the stored template ($stored) is neither the old one ($old) nor the new one ($new)"
 fi
 # Nothing else was touched: the templates after BILLBEFORE were not reached.
-[[ $(ls "$demo/Backup" | wc -l) == 1 ]] || fail "backups beyond BILLBEFORE: $(ls "$demo/Backup")"
+# (Besides the log that each console's start keeps there.)
+[[ $(ls "$demo/Backup" | grep -c '^B_') == 1 ]] || fail "backups beyond BILLBEFORE: $(ls "$demo/Backup")"
 rm -f "$demo/BILLBEFORE.fr3"
 log "PASS (screenshots in $work/shots)"

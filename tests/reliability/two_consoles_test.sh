@@ -13,7 +13,7 @@ reliability_setup two-consoles "$@"
 expected=$(amounts "$name" expected)
 start_display
 lines() { value "$name" "select count(*) from EURO_LOG where LOG_MSG starting with '$1';"; }
-backups() { ls "$demo/Backup" 2>/dev/null | wc -l; }
+backups() { ls "$demo/Backup" 2>/dev/null | grep -c '^B_' || true; } # the templates' (not the kept logs)
 log_empty() { [[ $(value "$name" "select count(*) from EURO_LOG;") == 0 ]]; }
 backups_are() { (($(backups) == $1)); }
 
