@@ -1,4 +1,4 @@
-# Sourced by every shell test: messages and checks, polling, servers and programs started in
+# Sourced by every shell test (and the package check): messages and checks, polling, servers and programs started in
 # the background and stopped at exit, isql, a virtual display, windows driven with xdotool.
 # The sourcing script sets `src` (the source tree) and, for programs and screenshots, `work`
 # (a scratch folder of its own; screenshots go to `shots`, default $work/shots). It may define
