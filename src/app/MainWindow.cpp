@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
+#include <QMenuBar>
+#include <QPointer>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -15,6 +18,7 @@ namespace app {
 
 namespace {
 constexpr int kStatusHeight = 21;
+constexpr int kStatusTopLine = 1; // the bar's upper border, drawn by the style sheet
 constexpr int kLogoSize = 256;
 constexpr int kVersionTop = 8;
 constexpr int kVersionRightMargin = 22;
@@ -42,12 +46,12 @@ TMainF::TMainF(const ProgramInfo& info, MessageBoxes& boxes, QWidget* parent)
     Status->setSizeGripEnabled(false);
     Status->setFixedHeight(kStatusHeight);
     Status->setContentsMargins(0, 0, 0, 0);
-    // The panels are placed by hand in FormResize: laid out by the bar, their widths would
-    // feed back into the window's minimum size and make it grow on every resize.
+    // The panels are placed by hand in FormResize, on a strip outside the bar's own layout:
+    // laid out by the bar, their widths would feed back into the window's minimum size and make
+    // it grow on every resize, and the bar's margins would cut their right and lower borders.
     panelStrip_ = new QWidget(Status);
     panelStrip_->setObjectName(QStringLiteral("StatusPanels"));
-    panelStrip_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    Status->addWidget(panelStrip_, 1);
+    Status->installEventFilter(this);
     for (size_t i = 0; i < panels_.size(); ++i) {
         auto* panel = new ElidedLabel(panelStrip_); // a long database name: cut short, whole in its tooltip
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
@@ -57,6 +61,9 @@ TMainF::TMainF(const ProgramInfo& info, MessageBoxes& boxes, QWidget* parent)
         panels_[i] = panel;
     }
     setStatusBar(Status);
+
+    auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(f10, &QShortcut::activated, this, &TMainF::openFirstMenu);
 
     if (info_.kind == fb::ProgramKind::Console) {
         Panel1 = new QWidget(client_);
@@ -103,6 +110,8 @@ void TMainF::setStatusText(int panel, const QString& text) {
 }
 
 bool TMainF::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate)
+        handBackToModalBox();
     if (event->type() == QEvent::WindowActivate && bFirst && !activationQueued_) {
         // Run after the activation itself has been handled; once, however many activations
         // arrive before it has run (maximising makes the window manager send more).
@@ -110,6 +119,20 @@ bool TMainF::event(QEvent* event) {
         QTimer::singleShot(0, this, &TMainF::FormActivate);
     }
     return QMainWindow::event(event);
+}
+
+void TMainF::handBackToModalBox() {
+    // A click on the window while a modal box or dialog of the program is open activates the
+    // window (on Wayland the compositor does so), whose keys and menus the box blocks: the
+    // activation goes back to the box, so that Return and Escape answer it.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal == this)
+        return;
+    QPointer<QWidget> box(modal);
+    QTimer::singleShot(0, this, [box] {
+        if (box && box->isVisible())
+            box->activateWindow();
+    });
 }
 
 void TMainF::FormActivate() {
@@ -124,6 +147,20 @@ void TMainF::FormActivate() {
     if (!CanWriteToFolder(QDir::currentPath())) {
         pendingWarning_ = QStringLiteral("Нямате ПРАВА за запис на файлове в текущата папка");
         showPendingWarning();
+    }
+}
+
+void TMainF::openFirstMenu() {
+    // menuBar() would make an empty bar for the monitor, which has no menu.
+    auto* bar = qobject_cast<QMenuBar*>(menuWidget());
+    if (!bar)
+        return;
+    const QList<QAction*> actions = bar->actions();
+    for (QAction* action : actions) {
+        if (action->menu() && action->isVisible() && action->isEnabled()) {
+            bar->setActiveAction(action);
+            return;
+        }
     }
 }
 
@@ -162,10 +199,23 @@ void TMainF::FormResize() {
     }
     Version->adjustSize();
     Version->move(client_->width() - kVersionRightMargin - Version->width(), kVersionTop);
+    placeStatusPanels();
+}
+
+bool TMainF::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Status && event->type() == QEvent::Resize)
+        placeStatusPanels();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainF::placeStatusPanels() {
+    // The whole bar below its top line, so that the panels' borders are drawn inside the
+    // window at every size.
+    panelStrip_->setGeometry(0, kStatusTopLine, Status->width(), Status->height() - kStatusTopLine);
     int left = 0;
     for (QLabel* panel : panels_) {
         const int panelWidth = statusPanelWidth(width());
-        panel->setGeometry(left, 0, panelWidth, kStatusHeight);
+        panel->setGeometry(left, 0, panelWidth, panelStrip_->height());
         left += panelWidth;
     }
 }

@@ -15,11 +15,14 @@ namespace app {
 
 namespace {
 
-// A box without a parent, centred on the screen rather than on a window. It takes its final
-// size only in its own show event, so it is placed after that.
+// A box centred on the screen rather than on its window, where the platform lets a program
+// place its windows. It takes its final size only in its own show event, so it is placed after
+// that.
 class CentredMessageBox : public QMessageBox {
 public:
-    using QMessageBox::QMessageBox;
+    CentredMessageBox(QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons,
+                      QWidget* parent)
+        : QMessageBox(icon, QApplication::applicationName(), text, buttons, parent) {}
 
 protected:
     void showEvent(QShowEvent* event) override {
@@ -54,19 +57,20 @@ void scrollWhenTall(QMessageBox& box) {
     label->setWordWrap(true);
 }
 
-int run(QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons,
-        QMessageBox::StandardButton defaultButton) {
+} // namespace
+
+int QtMessageBoxes::run(QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons,
+                        QMessageBox::StandardButton defaultButton) {
     // The program is ending: nobody is asked or told anything more (a question reads as No).
     if (termination::requested())
         return QMessageBox::NoButton;
-    CentredMessageBox box(icon, QApplication::applicationName(), displayText(text), buttons);
+    QWidget* parent = window_ && window_->isVisible() ? window_.data() : nullptr;
+    CentredMessageBox box(icon, displayText(text), buttons, parent);
     box.setDefaultButton(defaultButton);
     box.setTextFormat(Qt::PlainText);
     scrollWhenTall(box);
     return box.exec();
 }
-
-} // namespace
 
 bool QtMessageBoxes::confirm(const QString& text) {
     // No is the default, so that Return pressed twice never says Yes to an irreversible step;
