@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QEvent>
 #include <QMenuBar>
-#include <QPointer>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QTimer>
@@ -110,8 +109,6 @@ void TMainF::setStatusText(int panel, const QString& text) {
 }
 
 bool TMainF::event(QEvent* event) {
-    if (event->type() == QEvent::WindowActivate)
-        handBackToModalBox();
     if (event->type() == QEvent::WindowActivate && bFirst && !activationQueued_) {
         // Run after the activation itself has been handled; once, however many activations
         // arrive before it has run (maximising makes the window manager send more).
@@ -119,20 +116,6 @@ bool TMainF::event(QEvent* event) {
         QTimer::singleShot(0, this, &TMainF::FormActivate);
     }
     return QMainWindow::event(event);
-}
-
-void TMainF::handBackToModalBox() {
-    // A click on the window while a modal box or dialog of the program is open activates the
-    // window (on Wayland the compositor does so), whose keys and menus the box blocks: the
-    // activation goes back to the box, so that Return and Escape answer it.
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || modal == this)
-        return;
-    QPointer<QWidget> box(modal);
-    QTimer::singleShot(0, this, [box] {
-        if (box && box->isVisible())
-            box->activateWindow();
-    });
 }
 
 void TMainF::FormActivate() {

@@ -79,7 +79,6 @@ private:
     void placeForFirstShow();
     void showPendingWarning();
     void placeStatusPanels();
-    void handBackToModalBox();
 
     ProgramInfo info_;
     MessageBoxes& boxes_;

@@ -11,6 +11,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <utility>
+
 namespace app {
 
 namespace {
@@ -32,6 +34,33 @@ protected:
 
 private:
     ScreenCentring centring_{*this};
+};
+
+// Where the platform does not let a program place or activate its windows (Wayland), a click
+// on the window gives the window the keyboard although the box blocks it, so that Return and
+// Escape would reach nothing. The box is then shown afresh, and as a new window it gets the
+// keyboard back.
+class KeyboardBack : public QObject {
+public:
+    KeyboardBack(QWidget* window, QMessageBox& box) : box_(box) {
+        if (window && !ScreenCentring::platformPlacesWindows())
+            window->installEventFilter(this);
+    }
+    // True once for each time the box was closed to be shown again.
+    bool reopen() { return std::exchange(reopen_, false); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::WindowActivate && box_.isVisible() && !reopen_) {
+            reopen_ = true;
+            QMetaObject::invokeMethod(&box_, &QWidget::hide, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QMessageBox& box_;
+    bool reopen_ = false;
 };
 
 // A text taller than half the screen (a long list of corrections, say) scrolls inside the
@@ -69,7 +98,12 @@ int QtMessageBoxes::run(QMessageBox::Icon icon, const QString& text, QMessageBox
     box.setDefaultButton(defaultButton);
     box.setTextFormat(Qt::PlainText);
     scrollWhenTall(box);
-    return box.exec();
+    KeyboardBack keyboard(parent, box);
+    int answer = QMessageBox::NoButton;
+    do
+        answer = box.exec();
+    while (keyboard.reopen());
+    return answer;
 }
 
 bool QtMessageBoxes::confirm(const QString& text) {
