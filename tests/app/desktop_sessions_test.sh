@@ -186,6 +186,12 @@ wait_for 20 maximised_main con '^Corvane,' || not_ok "the console is maximised a
 main=$(find_window con '^Corvane,') || fail "the console's main window is gone"
 ok "the console is maximised at its first activation, with the warning over it"
 belongs "the write-probe warning" "$warning" "$main"
+if [[ $platform == wayland ]]; then
+  # The compositor finds the desktop entry (name, icon) by the window's app id.
+  app_id=$(grep -o 'set_app_id("[^"]*")' "$work/con.log" | sort -u | cut -d'"' -f2)
+  expect "the console's app id names its desktop entry" corvane.desktop "$app_id.desktop"
+  [[ -e $src/resources/linux/$app_id.desktop ]] || not_ok "resources/linux has no $app_id.desktop"
+fi
 shot "$platform-warning"
 click_main warning 200 650
 maximised_main con '^Corvane,' || not_ok "the console stays maximised under the warning"
