@@ -127,11 +127,12 @@ changed() {
   n=$(compare -metric AE -fuzz 3% ${3:+-extract "$3"} "$1" "$2" null: 2>&1 || true)
   echo "${n%%.*}"
 }
-# settled FILE: a screenshot in FILE once two in a row are alike
+# settled FILE: a screenshot in FILE once two in a row are alike (the monitor's bar may count
+# the seconds since its last read)
 settled() {
   import -window root "$1"
   import -window root "$1.again.png"
-  (($(changed "$1" "$1.again.png") < 50)) && rm -f "$1.again.png"
+  (($(changed "$1" "$1.again.png") < 400)) && rm -f "$1.again.png"
 }
 # click_main LABEL X Y: with a box open, a screenshot, then a click on the main window at X, Y
 # (away from the box), then screenshots for 3 s ($shots/LABEL-after-*.png) and the screen
