@@ -56,7 +56,7 @@ if [[ $platform == wayland ]]; then
   start_wayland_display
   # Qt's Wayland client logs each request and event (WAYLAND_DEBUG): the windows it made
   # (xdg_toplevel), their titles and parents, the sizes the compositor gave them, and which
-  # are gone again.
+  # are gone again. (Newer Wayland libraries write "{queue} object#id" for "object@id".)
   run_program() { launch "$1" "$2" env WAYLAND_DEBUG=client "${@:3}"; }
   windows() {
     awk '
@@ -74,7 +74,7 @@ if [[ $platform == wayland ]]; then
         split(substr($0, RSTART + 15), a, /[.(, ]+/); if (a[3] > 0) size[a[1]] = a[3] "x" a[4]
       }
       END { for (id in live) printf "%s\t%s\t%s\t%s\n", id, parent[id], size[id], title[id] }
-    ' "$work/$1.log"
+    ' < <(sed -E 's/\{[^}]*\} //; s/#([0-9])/@\1/g' "$work/$1.log")
   }
   clipboard() { wl-paste --no-newline 2>/dev/null; }
 else
