@@ -25,7 +25,7 @@ src=$(cd "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/.." && pwd -P)
 if [[ ${1:-} == --inside ]]; then
   packages=$2 bumped=$3 work=$4 owner=$5 fb=$6
   mkdir -p "$work"
-  source "$src/tests/support/harness.sh"
+  source "$src/scripts/lib/harness.sh"
   harness_on_exit() { chown -R "$owner" "$work"; }
   apt_get() { flock /var/cache/apt/archives/.run-lock apt-get -y -q -o Dpkg::Use-Pty=0 --no-install-recommends "$@" >>"$work/apt.log" 2>&1; }
   debs() { ls "$1"/corvane_*.deb "$1"/vantrel_*.deb "$1"/corvane-demo_*.deb; }
@@ -127,7 +127,7 @@ bumped=$src/build/packages/$release-bumped
 work=$src/build/package-check/$release
 rm -rf "$work"
 mkdir -p "$work"
-source "$src/tests/support/harness.sh"
+source "$src/scripts/lib/harness.sh"
 
 t0=$SECONDS
 if ((build)); then

@@ -39,6 +39,7 @@ PACKAGES=(
   libgl-dev
   firebird-dev
   xvfb xauth x11-utils xdotool xclip imagemagick openbox fonts-dejavu-core
+  qt6-wayland mutter wl-clipboard dbus
   procps iproute2 util-linux nftables
   dpkg-dev lintian desktop-file-utils appstream man-db
 )

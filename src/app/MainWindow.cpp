@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
+#include <QMenuBar>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -15,6 +17,7 @@ namespace app {
 
 namespace {
 constexpr int kStatusHeight = 21;
+constexpr int kStatusTopLine = 1; // the bar's upper border, drawn by the style sheet
 constexpr int kLogoSize = 256;
 constexpr int kVersionTop = 8;
 constexpr int kVersionRightMargin = 22;
@@ -42,12 +45,12 @@ TMainF::TMainF(const ProgramInfo& info, MessageBoxes& boxes, QWidget* parent)
     Status->setSizeGripEnabled(false);
     Status->setFixedHeight(kStatusHeight);
     Status->setContentsMargins(0, 0, 0, 0);
-    // The panels are placed by hand in FormResize: laid out by the bar, their widths would
-    // feed back into the window's minimum size and make it grow on every resize.
+    // The panels are placed by hand in FormResize, on a strip outside the bar's own layout:
+    // laid out by the bar, their widths would feed back into the window's minimum size and make
+    // it grow on every resize, and the bar's margins would cut their right and lower borders.
     panelStrip_ = new QWidget(Status);
     panelStrip_->setObjectName(QStringLiteral("StatusPanels"));
-    panelStrip_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    Status->addWidget(panelStrip_, 1);
+    Status->installEventFilter(this);
     for (size_t i = 0; i < panels_.size(); ++i) {
         auto* panel = new ElidedLabel(panelStrip_); // a long database name: cut short, whole in its tooltip
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
@@ -57,6 +60,9 @@ TMainF::TMainF(const ProgramInfo& info, MessageBoxes& boxes, QWidget* parent)
         panels_[i] = panel;
     }
     setStatusBar(Status);
+
+    auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(f10, &QShortcut::activated, this, &TMainF::openFirstMenu);
 
     if (info_.kind == fb::ProgramKind::Console) {
         Panel1 = new QWidget(client_);
@@ -127,6 +133,20 @@ void TMainF::FormActivate() {
     }
 }
 
+void TMainF::openFirstMenu() {
+    // menuBar() would make an empty bar for the monitor, which has no menu.
+    auto* bar = qobject_cast<QMenuBar*>(menuWidget());
+    if (!bar)
+        return;
+    const QList<QAction*> actions = bar->actions();
+    for (QAction* action : actions) {
+        if (action->menu() && action->isVisible() && action->isEnabled()) {
+            bar->setActiveAction(action);
+            return;
+        }
+    }
+}
+
 void TMainF::processPendingEvents() {
     ++handlerEventDepth_;
     QApplication::processEvents();
@@ -162,10 +182,23 @@ void TMainF::FormResize() {
     }
     Version->adjustSize();
     Version->move(client_->width() - kVersionRightMargin - Version->width(), kVersionTop);
+    placeStatusPanels();
+}
+
+bool TMainF::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Status && event->type() == QEvent::Resize)
+        placeStatusPanels();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainF::placeStatusPanels() {
+    // The whole bar below its top line, so that the panels' borders are drawn inside the
+    // window at every size.
+    panelStrip_->setGeometry(0, kStatusTopLine, Status->width(), Status->height() - kStatusTopLine);
     int left = 0;
     for (QLabel* panel : panels_) {
         const int panelWidth = statusPanelWidth(width());
-        panel->setGeometry(left, 0, panelWidth, kStatusHeight);
+        panel->setGeometry(left, 0, panelWidth, panelStrip_->height());
         left += panelWidth;
     }
 }

@@ -63,11 +63,14 @@ public:
 
 public slots:
     void FormActivate();
+    // F10, as on the desktops: opens the menu bar's first menu (a program without one: nothing).
+    void openFirstMenu();
     void FormResize();
     void N2Click() { close(); }
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -75,6 +78,7 @@ private:
     void FormCreate();
     void placeForFirstShow();
     void showPendingWarning();
+    void placeStatusPanels();
 
     ProgramInfo info_;
     MessageBoxes& boxes_;

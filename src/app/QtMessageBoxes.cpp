@@ -11,15 +11,20 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <utility>
+
 namespace app {
 
 namespace {
 
-// A box without a parent, centred on the screen rather than on a window. It takes its final
-// size only in its own show event, so it is placed after that.
+// A box centred on the screen rather than on its window, where the platform lets a program
+// place its windows. It takes its final size only in its own show event, so it is placed after
+// that.
 class CentredMessageBox : public QMessageBox {
 public:
-    using QMessageBox::QMessageBox;
+    CentredMessageBox(QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons,
+                      QWidget* parent)
+        : QMessageBox(icon, QApplication::applicationName(), text, buttons, parent) {}
 
 protected:
     void showEvent(QShowEvent* event) override {
@@ -29,6 +34,33 @@ protected:
 
 private:
     ScreenCentring centring_{*this};
+};
+
+// Where the platform does not let a program place or activate its windows (Wayland), a click
+// on the window gives the window the keyboard although the box blocks it, so that Return and
+// Escape would reach nothing. The box is then shown afresh, and as a new window it gets the
+// keyboard back.
+class KeyboardBack : public QObject {
+public:
+    KeyboardBack(QWidget* window, QMessageBox& box) : box_(box) {
+        if (window && !ScreenCentring::platformPlacesWindows())
+            window->installEventFilter(this);
+    }
+    // True once for each time the box was closed to be shown again.
+    bool reopen() { return std::exchange(reopen_, false); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::WindowActivate && box_.isVisible() && !reopen_) {
+            reopen_ = true;
+            QMetaObject::invokeMethod(&box_, &QWidget::hide, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QMessageBox& box_;
+    bool reopen_ = false;
 };
 
 // A text taller than half the screen (a long list of corrections, say) scrolls inside the
@@ -54,19 +86,25 @@ void scrollWhenTall(QMessageBox& box) {
     label->setWordWrap(true);
 }
 
-int run(QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons,
-        QMessageBox::StandardButton defaultButton) {
+} // namespace
+
+int QtMessageBoxes::run(QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons,
+                        QMessageBox::StandardButton defaultButton) {
     // The program is ending: nobody is asked or told anything more (a question reads as No).
     if (termination::requested())
         return QMessageBox::NoButton;
-    CentredMessageBox box(icon, QApplication::applicationName(), displayText(text), buttons);
+    QWidget* parent = window_ && window_->isVisible() ? window_.data() : nullptr;
+    CentredMessageBox box(icon, displayText(text), buttons, parent);
     box.setDefaultButton(defaultButton);
     box.setTextFormat(Qt::PlainText);
     scrollWhenTall(box);
-    return box.exec();
+    KeyboardBack keyboard(parent, box);
+    int answer = QMessageBox::NoButton;
+    do
+        answer = box.exec();
+    while (keyboard.reopen());
+    return answer;
 }
-
-} // namespace
 
 bool QtMessageBoxes::confirm(const QString& text) {
     // No is the default, so that Return pressed twice never says Yes to an irreversible step;

@@ -12,9 +12,14 @@ ScreenCentring::ScreenCentring(QWidget& window) : window_(window) {
     window.installEventFilter(this);
 }
 
+bool ScreenCentring::platformPlacesWindows() {
+    // "wayland", "wayland-egl" and the like: the compositor alone places top-level windows.
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 void ScreenCentring::centre() {
     const QScreen* screen = window_.screen() ? window_.screen() : QGuiApplication::primaryScreen();
-    if (!screen || settled_ || window_.windowState() != Qt::WindowNoState)
+    if (!screen || !platformPlacesWindows() || settled_ || window_.windowState() != Qt::WindowNoState)
         return;
     // The platform window's frame, asked afresh: the widget's own copy of the frame margins is
     // updated only when the window moves, and the window manager may frame it in place.

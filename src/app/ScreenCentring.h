@@ -11,6 +11,9 @@ namespace app {
 // is mapped, so the first placement (call centre() from the window's show event, once its
 // size is final) goes by the frame known then, and each move or resize that follows until the
 // activation centres it again by the real frame.
+//
+// Only where the platform lets a program place its windows: on Wayland the compositor places
+// every window itself (a box over the window it belongs to), and nothing here tries.
 class ScreenCentring : public QObject {
 public:
     // Watches `window`; meant as a member of the window's class.
@@ -19,6 +22,9 @@ public:
     ScreenCentring& operator=(const ScreenCentring&) = delete;
 
     void centre();
+
+    // False on Wayland, where moving a top-level window is ignored.
+    static bool platformPlacesWindows();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

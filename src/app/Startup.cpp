@@ -78,6 +78,7 @@ int runProgram(const ProgramInfo& info, ProgramParts& parts, int argc, char** ar
 
     QtMessageBoxes boxes;
     TMainF window(info, boxes);
+    boxes.setWindow(&window); // the boxes' parent once the window is on the screen
     parts.formCreated(window);
     createAndConnect(window, parts, fb::ConnectionSettings::fromProcess());
     // Connected or not from here on until the window goes: a statement that runs when a

@@ -84,6 +84,9 @@ private slots:
     void startupFailure();
     void monitorWithoutLogTable();
     void exitClosesWindow();
+    void f10OpensTheFirstMenu();
+    void statusPanelsWhole_data();
+    void statusPanelsWhole();
 
 private:
     std::unique_ptr<testdb::TestDatabase> db_;
@@ -330,6 +333,91 @@ void FrameTest::exitClosesWindow() {
     QVERIFY(window.isVisible());
     parts.N2->trigger();
     QVERIFY(!window.isVisible());
+}
+
+void FrameTest::f10OpensTheFirstMenu() {
+    RecordingBoxes boxes;
+    TMainF window(consoleInfo(), boxes);
+    console::ConsoleParts parts;
+    parts.formCreated(window);
+    window.bFirst = false;
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_F10);
+    QTRY_VERIFY(parts.N8->isVisible());
+    QCOMPARE(window.menuBar()->activeAction(), parts.N8->menuAction());
+    QTest::keyClick(parts.N8, Qt::Key_Escape);
+    QTRY_VERIFY(!parts.N8->isVisible());
+
+    // Without the processing menu (no database) only the exit command is left: F10 runs nothing.
+    parts.N8->menuAction()->setVisible(false);
+    QTest::keyClick(&window, Qt::Key_F10);
+    QVERIFY(window.isVisible());
+    QVERIFY(!parts.N8->isVisible());
+
+    // The monitor has no menu, and F10 does not give it an empty bar.
+    TMainF monitorWindow(monitorInfo(), boxes);
+    monitor::MonitorParts monitorParts;
+    monitorParts.formCreated(monitorWindow);
+    monitorParts.аTimer->stop();
+    monitorWindow.bFirst = false;
+    monitorWindow.show();
+    monitorWindow.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&monitorWindow));
+    QTest::keyClick(&monitorWindow, Qt::Key_F10);
+    QVERIFY(!monitorWindow.menuWidget());
+}
+
+void FrameTest::statusPanelsWhole_data() {
+    QTest::addColumn<bool>("monitor");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("console, first size") << false << QSize(660, 400);
+    QTest::newRow("console, odd width") << false << QSize(661, 333);
+    QTest::newRow("console, screen") << false << QSize(1280, 800);
+    QTest::newRow("monitor, first size") << true << QSize(660, 391);
+    QTest::newRow("monitor, small") << true << QSize(301, 200);
+    QTest::newRow("monitor, wide") << true << QSize(2563, 1017);
+}
+
+// Every panel lies inside the bar's strip and the window, its borders drawn in full.
+void FrameTest::statusPanelsWhole() {
+    QFETCH(bool, monitor);
+    QFETCH(QSize, size);
+    RecordingBoxes boxes;
+    TMainF window(monitor ? monitorInfo() : consoleInfo(), boxes);
+    console::ConsoleParts consoleParts;
+    monitor::MonitorParts monitorParts;
+    if (monitor) {
+        monitorParts.formCreated(window);
+        monitorParts.аTimer->stop();
+    } else {
+        consoleParts.formCreated(window);
+    }
+    window.bFirst = false;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.resize(size);
+    QTRY_COMPARE(window.size(), size);
+    QCoreApplication::processEvents();
+    QCOMPARE(window.statusBar()->height(), 21);
+    for (int i = 0; i < 4; ++i) {
+        const QLabel* panel = window.statusPanel(i);
+        const QRect inWindow(panel->mapTo(&window, QPoint(0, 0)), panel->size());
+        const QString where = QStringLiteral("panel %1 at %2,%3 %4x%5 in %6x%7")
+                                  .arg(i)
+                                  .arg(inWindow.x())
+                                  .arg(inWindow.y())
+                                  .arg(inWindow.width())
+                                  .arg(inWindow.height())
+                                  .arg(window.width())
+                                  .arg(window.height());
+        QVERIFY2(window.rect().contains(inWindow), qPrintable(where));
+        QVERIFY2(panel->parentWidget()->rect().contains(panel->geometry()), qPrintable(where));
+        QVERIFY2(window.statusBar()->geometry().contains(inWindow), qPrintable(where));
+        QVERIFY2(panel->height() >= 15, qPrintable(where)); // room for a line of text
+        QCOMPARE(panel->width(), statusPanelWidth(size.width()));
+    }
 }
 
 QTEST_MAIN(FrameTest)

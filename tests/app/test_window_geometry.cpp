@@ -96,6 +96,7 @@ private slots:
     void initTestCase();
     void mainWindowFirstShown_data();
     void mainWindowFirstShown();
+    void plainBoxCentredWithItsFinalSize_data();
     void plainBoxCentredWithItsFinalSize();
 };
 
@@ -142,12 +143,27 @@ void WindowGeometryTest::mainWindowFirstShown() {
     QVERIFY(!window.isMaximized());
 }
 
+void WindowGeometryTest::plainBoxCentredWithItsFinalSize_data() {
+    QTest::addColumn<bool>("owned");
+    QTest::newRow("before the window") << false;
+    // Transient for the window, but centred on the screen, not on the window.
+    QTest::newRow("belonging to the window, off the centre") << true;
+}
+
 void WindowGeometryTest::plainBoxCentredWithItsFinalSize() {
+    QFETCH(bool, owned);
     testsupport::RecordingBoxes boxes;
     app::TMainF window(info(fb::ProgramKind::Console), boxes);
     window.bFirst = false;
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
+    app::QtMessageBoxes shown;
+    if (owned) {
+        shown.setWindow(&window);
+        window.move(0, 0);
+        QTRY_COMPARE(window.frameGeometry().topLeft(), QPoint(0, 0));
+    }
+    QWindow* parentSeen = nullptr;
 
     XFrame seen;
     QString shownText;
@@ -161,6 +177,7 @@ void WindowGeometryTest::plainBoxCentredWithItsFinalSize() {
         if (!clock.isValid())
             clock.start();
         seen = measure(box->winId());
+        parentSeen = box->windowHandle()->transientParent();
         if ((seen.framed && centredOnScreen(seen.outer())) || clock.elapsed() > 10000) {
             shownText = box->text();
             box->button(QMessageBox::Ok)->click();
@@ -171,8 +188,9 @@ void WindowGeometryTest::plainBoxCentredWithItsFinalSize() {
     const QString text =
         QStringLiteral("НЕУСПЕШНО изпълнение\rФайлът /много/дълъг/път/към/шаблона/IORDER.fr3 "
                        "не може да бъде отворен: това е именуван канал, а не обикновен файл");
-    app::QtMessageBoxes().plain(text);
+    shown.plain(text);
     poll.stop();
+    QCOMPARE(parentSeen, owned ? window.windowHandle() : nullptr);
 
     QCOMPARE(shownText, app::displayText(text));
     QVERIFY2(seen.framed, qPrintable(describe(seen)));

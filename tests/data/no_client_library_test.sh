@@ -10,7 +10,7 @@ src=$(cd "$2" && pwd)
 work=$build/no-client-library
 rm -rf "$work"
 mkdir -p "$work"
-source "$src/tests/support/harness.sh"
+source "$src/scripts/lib/harness.sh"
 
 programs=(console/Corvane monitor/Vantrel)
 for program in "${programs[@]}"; do

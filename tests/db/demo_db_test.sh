@@ -18,7 +18,7 @@ mkdir -p "$1"
 scratch=$(cd "$1" && pwd -P)
 work=$(mktemp -d "$scratch/run.XXXXXX")
 src=$(cd "$here/../.." && pwd -P)
-source "$src/tests/support/harness.sh"
+source "$src/scripts/lib/harness.sh"
 harness_on_exit() { rm -rf "$work"; }
 
 # sql CONN STATEMENTS: runs them as the programs connect (WIN1251), prints

@@ -16,7 +16,7 @@ work=$(mktemp -d "$scratch/fbs.XXXXXX")
 root_a=$work/a
 root_b=$work/b
 src=$(cd "$here/../.." && pwd -P)
-source "$src/tests/support/harness.sh"
+source "$src/scripts/lib/harness.sh"
 harness_on_exit() {
   "$fbs" stop "$root_a" 2>/dev/null
   "$fbs" stop "$root_b" 2>/dev/null

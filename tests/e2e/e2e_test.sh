@@ -14,7 +14,7 @@ port=$(<"$FB_TEST_ROOT/port")
 demo=$work/demo
 rm -rf "$work" "$shots"
 mkdir -p "$work" "$shots"
-source "$src/tests/support/harness.sh"
+source "$src/scripts/lib/harness.sh"
 
 # A small demo database: the conversion still logs its progress line by line.
 name=$(DEMO_INVOICES=20000 "$src/scripts/create-demo-db.sh" "$demo" "$port" | tail -n 1)

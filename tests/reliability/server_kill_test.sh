@@ -8,7 +8,7 @@
 #     whole, and the backup of the old one is in Backup.
 # Usage: server_kill_test.sh BUILD_DIR SOURCE_DIR. Runs a server and a display of its own.
 set -euo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/harness.sh"
 reliability_setup server-kill "$@"
 before=$(amounts "$name")
 expected=$(amounts "$name" expected)

@@ -8,7 +8,7 @@
 #  - every amount converted exactly once; both programs still answer and close cleanly.
 # Usage: two_consoles_test.sh BUILD_DIR SOURCE_DIR. Runs a server and a display of its own.
 set -euo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/harness.sh"
 reliability_setup two-consoles "$@"
 expected=$(amounts "$name" expected)
 start_display

@@ -1,5 +1,7 @@
-# Sourced by every shell test: messages and checks, polling, servers and programs started in
-# the background and stopped at exit, isql, a virtual display, windows driven with xdotool.
+# Sourced by every shell test and the package check: messages and checks, polling, servers
+# and programs started in the background and stopped at exit, isql, a virtual display (X11
+# with a window manager, or a Wayland session of GNOME's compositor on it), windows driven
+# with xdotool.
 # The sourcing script sets `src` (the source tree) and, for programs and screenshots, `work`
 # (a scratch folder of its own; screenshots go to `shots`, default $work/shots). It may define
 # harness_on_exit, run at exit once everything the harness started is stopped.
@@ -67,6 +69,7 @@ harness_cleanup() {
     wait_for 30 gone "$p" || kill -9 "$p" 2>/dev/null || true
   done
   for r in "${harness_roots[@]}"; do "$src/scripts/fb-server.sh" stop "$r" >/dev/null 2>&1 || true; done
+  [[ -z $harness_wayland_runtime ]] || rm -rf "$harness_wayland_runtime"
   sanitizer_reports || rc=1
   if declare -F harness_on_exit >/dev/null; then harness_on_exit || true; fi
   exit "$rc"
@@ -206,6 +209,35 @@ start_display() {
   mkdir -p "${shots:=$work/shots}"
 }
 window_manager_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+
+# start_wayland_display: the desktop GNOME runs by default, without its shell: GNOME's
+# compositor mutter as a Wayland server nested in a window on Xvfb. xdotool and `import` work
+# on the Xvfb display (mutter passes the input on to the Wayland windows and draws them into its
+# window); the programs started afterwards run on Qt's Wayland platform. Sets
+# harness_wayland_runtime, the compositor's XDG_RUNTIME_DIR (its socket is `wayland-0` there).
+harness_wayland_runtime=""
+start_wayland_display() {
+  local number=$work/display-number
+  rm -f "$number"
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$number" >/dev/null 2>&1 &
+  harness_pids+=($!)
+  wait_for 10 test -s "$number" || fail "no virtual display could be started"
+  harness_display=:$(<"$number")
+  export DISPLAY=$harness_display
+  # A short path of its own: the socket's name must fit a Unix socket address.
+  harness_wayland_runtime=$(mktemp -d /tmp/wayland-session.XXXXXX)
+  export XDG_RUNTIME_DIR=$harness_wayland_runtime WAYLAND_DISPLAY=wayland-0
+  MUTTER_DEBUG_DUMMY_MODE_SPECS=1280x800 dbus-run-session -- \
+    mutter --nested --wayland --no-x11 --wayland-display=wayland-0 >"$work/mutter.out" 2>&1 &
+  local session=$!
+  harness_pids+=("$session")
+  wait_for 30 test -S "$XDG_RUNTIME_DIR/wayland-0" ||
+    fail "mutter did not start on $DISPLAY: $(cat "$work/mutter.out")"
+  # Stopped before its bus session, which then ends with it.
+  harness_pids+=("$(pgrep -P "$session" -x mutter)")
+  export QT_QPA_PLATFORM=wayland
+  mkdir -p "${shots:=$work/shots}"
+}
 
 shot() {
   [[ -n $harness_display ]] || return 0
