@@ -8,10 +8,11 @@
 #                may be left behind;
 #   autopkgtest  runs the packages' own tests (debian/tests) on the installed packages.
 #
-#   scripts/package.sh [--build-only] [RELEASE...]
+#   scripts/package.sh [--build-only | --check-only] [RELEASE...]
 #
 # RELEASE: bookworm (Debian 12) or trixie (Debian 13); default: this machine's release.
-# --build-only runs sbuild alone. Results in build/packages/RELEASE/: the .dsc, .tar.xz,
+# --build-only runs sbuild alone; --check-only runs piuparts and autopkgtest on the
+# packages built before. Results in build/packages/RELEASE/: the .dsc, .tar.xz,
 # .deb, .buildinfo and .changes, sbuild's log (with lintian's tags), piuparts.log and
 # autopkgtest/ (one log per test). The clean roots are tarballs made by mmdebstrap,
 # kept in $CORVANE_ROOTS (default /var/cache/corvane-roots) and made again after a week
@@ -22,13 +23,14 @@ prog=$(basename "$0")
 # shellcheck source=scripts/lib/debian-roots.sh
 source "$root/scripts/lib/debian-roots.sh"
 
-build_only=0
+build_only=0 check_only=0
 releases=()
 for arg; do
   case $arg in
     --build-only) build_only=1 ;;
+    --check-only) check_only=1 ;;
     bookworm | trixie) releases+=("$arg") ;;
-    *) die "usage: $prog [--build-only] [bookworm|trixie]..." ;;
+    *) die "usage: $prog [--build-only | --check-only] [bookworm|trixie]..." ;;
   esac
 done
 # shellcheck source=/dev/null
@@ -53,9 +55,9 @@ tarball() {
   say "making ${file##*/} with mmdebstrap"
   mkdir -p "${file%/*}"
   # dpkg without fsync in the roots (written to their dpkg.cfg.d): they are thrown away.
-  mmdebstrap --mode=unshare --dpkgopt=force-unsafe-io "$@" "${file%.tar.gz}.tmp.tar.gz" "$mirror" >"$file.log" 2>&1 ||
-    { tail -n 20 "$file.log" >&2; die "mmdebstrap failed (log: $file.log)"; }
-  mv "${file%.tar.gz}.tmp.tar.gz" "$file"
+  mmdebstrap --mode=unshare --dpkgopt=force-unsafe-io "$@" "${file%/*}/new-${file##*/}" "$mirror" \
+    >"$file.log" 2>&1 || { tail -n 20 "$file.log" >&2; die "mmdebstrap failed (log: $file.log)"; }
+  mv "${file%/*}/new-${file##*/}" "$file"
   echo "$key" >"$file.key"
 }
 
@@ -75,9 +77,11 @@ version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
 arch=$(dpkg --print-architecture)
 
 # sbuild's root: build-essential, the Build-Depends and lintian, which sbuild would
-# otherwise install on every build. piuparts and autopkgtest start from a minimal one.
+# otherwise install on every build; not compressed, for it is unpacked on every build.
+# piuparts and autopkgtest start from a minimal one (piuparts reads gzip only).
 release_roots() {
-  tarball "$roots/sbuild-$1.tar.gz" "$build_depends" --variant=buildd --include="$build_depends,lintian" "$1"
+  ((check_only)) || tarball "$roots/sbuild-$1.tar" "$build_depends" --variant=buildd \
+    --include="$build_depends,lintian" "$1"
   ((build_only)) || tarball "$roots/base-$1.tar.gz" minbase --variant=minbase "$1"
 }
 
@@ -91,8 +95,8 @@ build() {
     tar -C "$root" --null -T - -cf - | tar -C "$src/corvane-$version" -xf -
   (cd "$src" && dpkg-source -q -b "corvane-$version" >/dev/null)
   say "$release: sbuild (log: $out/build.log)"
-  if ! SBUILD_CONFIG=$root/scripts/lib/sbuild.conf sbuild --chroot-mode=unshare \
-    --chroot="$roots/sbuild-$release.tar.gz" --dist="$release" --arch-all --source --run-lintian \
+  if ! SBUILD_CONFIG=$root/scripts/lib/sbuild.conf DEB_BUILD_OPTIONS="parallel=$(nproc)" sbuild --chroot-mode=unshare \
+    --chroot="$roots/sbuild-$release.tar" --dist="$(dpkg-parsechangelog -l "$root/debian/changelog" -S Distribution)" --arch-all --source --run-lintian \
     --no-run-piuparts --no-run-autopkgtest --no-apt-distupgrade --build-dir="$out" \
     --nolog "$src/corvane_$version.dsc" >"$out/build.log" 2>&1; then
     rm -rf "$src"
@@ -129,7 +133,7 @@ piuparts_check() {
     --log-file="$out/piuparts.log" --warn-on-debsums-errors \
     "$out"/{corvane,vantrel,corvane-demo}_*.deb >/dev/null 2>&1 ||
     { tail -n 30 "$out/piuparts.log" >&2; die "$release: piuparts failed (log: $out/piuparts.log)"; }
-  grep -E '^[0-9:]+ PASS: ' "$out/piuparts.log" | sed 's/^[0-9:]* /  /' >&2
+  grep -E '^[0-9.ms]+ INFO: PASS: ' "$out/piuparts.log" | sed 's/^[0-9.ms]* INFO: /  /' >&2 || true
 }
 
 autopkgtest_check() {
@@ -150,10 +154,12 @@ autopkgtest_check() {
 
 for release in "${releases[@]}"; do
   out=$root/build/packages/$release
-  rm -rf "$out"
-  mkdir -p "$out"
   timed "$release roots" release_roots "$release"
-  timed "$release sbuild" build "$release" "$out"
+  if ((!check_only)); then
+    rm -rf "$out"
+    mkdir -p "$out"
+    timed "$release sbuild" build "$release" "$out"
+  fi
   if ((!build_only)); then
     timed "$release piuparts" piuparts_check "$release" "$out"
     timed "$release autopkgtest" autopkgtest_check "$release" "$out"
