@@ -147,7 +147,7 @@ autopkgtest_check() {
     --setup-commands='apt-get update' \
     "$out/corvane_${version}_$arch.changes" -- unshare --release="$release" \
     --tarball="$roots/base-$release.tar.gz" >"$out/autopkgtest.log" 2>&1 || rc=$?
-  sed -n '/^@@@@@@@@@@@@@@@@@@@@ summary/,$p' "$out/autopkgtest.log" >&2
+  sed -n '/@@@@@@@@@@@@@@@@@@@@ summary/,$p' "$out/autopkgtest.log" >&2
   # 2: a test was skipped; 4 and above: a failure.
   ((rc == 0)) || die "$release: autopkgtest failed with status $rc (log: $out/autopkgtest.log)"
 }
