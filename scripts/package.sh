@@ -128,7 +128,10 @@ piuparts_check() {
   local release=$1 out=$2
   previous "$out" "$out/previous"
   say "$release: piuparts (log: $out/piuparts.log)"
+  # /var/cache/debconf/tmp.ci/ is apt's scratch folder for the templates of the packages
+  # it installs (Debian 13's apt leaves it empty), none of ours: newer piuparts know it.
   piuparts --basetgz="$roots/base-$release.tar.gz" --distribution="$release" --mirror="$mirror main" \
+    --ignore=/var/cache/debconf/tmp.ci/ \
     --bindmount="$out/previous" --extra-repo="deb [trusted=yes] file://$out/previous ./" \
     --log-file="$out/piuparts.log" --warn-on-debsums-errors \
     "$out"/{corvane,vantrel,corvane-demo}_*.deb >/dev/null 2>&1 ||
