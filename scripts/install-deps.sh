@@ -41,7 +41,10 @@ PACKAGES=(
   xvfb xauth x11-utils xdotool xclip imagemagick openbox fonts-dejavu-core
   qt6-wayland mutter wl-clipboard dbus
   procps iproute2 util-linux nftables
-  dpkg-dev lintian desktop-file-utils appstream man-db
+  dpkg-dev man-db
+  # The packages: sbuild builds them (lintian runs in its root), piuparts and autopkgtest
+  # check them, each in a root that mmdebstrap makes.
+  sbuild mmdebstrap piuparts autopkgtest uidmap
 )
 for v in "${servers[@]}"; do
   PACKAGES+=("firebird$v-server" "firebird$v-utils")

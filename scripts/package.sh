@@ -1,127 +1,171 @@
 #!/usr/bin/env bash
-# Builds the source package and the Debian packages corvane, vantrel and corvane-demo for
-# one Debian release, the way Debian builds them: dpkg-buildpackage on the debian/ folder,
-# in a pristine root of that release (scripts/clean-root.sh) with nothing but
-# build-essential and the declared Build-Depends installed. Then that release's lintian
-# looks at the results.
+# Builds and checks the Debian packages corvane, vantrel and corvane-demo for one or more
+# Debian releases with Debian's own tools, each in a clean root of that release:
+#   sbuild       builds the source package and the packages; the release's lintian must
+#                report no error and no warning (scripts/lib/sbuild.conf);
+#   piuparts     installs them with only their Depends, purges them, installs the same
+#                packages one version lower and upgrades them, and purges again: nothing
+#                may be left behind;
+#   autopkgtest  runs the packages' own tests (debian/tests) on the installed packages.
 #
-#   scripts/package.sh [RELEASE] [--bumped DIR]
+#   scripts/package.sh [--build-only | --check-only] [RELEASE...]
 #
 # RELEASE: bookworm (Debian 12) or trixie (Debian 13); default: this machine's release.
-# Results in build/packages/RELEASE/ (or $PACKAGE_OUT_DIR): the .dsc and .tar.xz, the .deb
-# files (debug symbols in the -dbgsym ones), .buildinfo, .changes, build.log and
-# lintian.txt (lintian's tags on the .changes: source and binaries).
-# --bumped DIR also builds the same packages with each program's file version one build
-# number higher into DIR (the upgrade check installs them over the real ones), reusing the
-# first build's objects.
-#
-# The sources are those of this checkout as they are now: the tracked files and new ones
-# not ignored by git. Needs root or sudo (the roots, chroot), and the Debian mirror.
+# --build-only runs sbuild alone; --check-only runs piuparts and autopkgtest on the
+# packages built before. Results in build/packages/RELEASE/: the .dsc, .tar.xz,
+# .deb, .buildinfo and .changes, sbuild's log (with lintian's tags), piuparts.log and
+# autopkgtest/ (one log per test). The clean roots are tarballs made by mmdebstrap,
+# kept in $CORVANE_ROOTS (default /var/cache/corvane-roots) and made again after a week
+# or when the Build-Depends change. Needs root (piuparts), and the Debian mirror.
 set -euo pipefail
 root=$(cd "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/.." && pwd -P)
 prog=$(basename "$0")
-say() { echo "$prog: $*" >&2; }
-die() { say "$*"; exit 1; }
+# shellcheck source=scripts/lib/debian-roots.sh
+source "$root/scripts/lib/debian-roots.sh"
 
-# ---- inside the root: build, optionally the bumped build, lintian
-if [[ ${1:-} == --inside ]]; then
-  out=$2 list=$3 bumped=$4 owner=$5
-  # The package cache is shared by the runs of a release: one apt-get at a time uses it.
-  apt_get() {
-    flock /var/cache/apt/archives/.run-lock apt-get -y -q -o Dpkg::Use-Pty=0 --no-install-recommends "$@" >>"$out/apt.log" 2>&1 ||
-      { tail -n 20 "$out/apt.log" >&2; die "apt-get $* failed (log: $out/apt.log)"; }
-  }
-  rm -f "$out/apt.log"
-  apt_get update
-  apt_get install build-essential
-  version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
-  tree=/build/corvane-$version
-  mkdir -p "$tree"
-  tar -C "$root" --null -T "$list" -cf - | tar -C "$tree" -xf -
-  apt_get build-dep "$tree"
-  (cd "$tree" && dpkg-buildpackage -us -uc) >"$out/build.log" 2>&1 ||
-    { tail -n 40 "$out/build.log" >&2; die "dpkg-buildpackage failed (log: $out/build.log)"; }
-  cp /build/corvane_"$version".dsc /build/corvane_"$version".tar.* /build/corvane_"$version"_*.buildinfo \
-    /build/corvane_"$version"_*.changes /build/*.deb "$out"/
-  changes=$(ls "$out"/corvane_"$version"_*.changes)
-
-  if [[ -n $bumped ]]; then
-    # Each program's file version one build number up, a changelog entry for it, and
-    # the binaries built again from the same objects.
-    bump() { awk -F. -v OFS=. '{ $NF = $NF + 1; print }' <<<"$1"; }
-    cd "$tree"
-    for program in CORVANE VANTREL; do
-      old=$(sed -n "s/^set(${program}_FILE_VERSION \([0-9.]*\))$/\1/p" CMakeLists.txt)
-      sed -i "s/^set(${program}_FILE_VERSION $old)$/set(${program}_FILE_VERSION $(bump "$old"))/" CMakeLists.txt
-    done
-    new=$(bump "$version")
-    { printf 'corvane (%s) unstable; urgency=medium\n\n  * Test build one version up.\n\n -- %s  %s\n\n' \
-      "$new" "$(dpkg-parsechangelog -S Maintainer)" "$(date -R)"; cat debian/changelog; } >debian/changelog.new
-    mv debian/changelog.new debian/changelog
-    dh_clean
-    rm -f /build/*.deb
-    dpkg-buildpackage -us -uc -b -nc >"$out/build-bumped.log" 2>&1 ||
-      { tail -n 40 "$out/build-bumped.log" >&2; die "the bumped build failed (log: $out/build-bumped.log)"; }
-    rm -rf "${bumped:?}"/*.deb
-    mkdir -p "$bumped"
-    cp /build/*.deb "$bumped"/
-    chown -R "$owner" "$bumped"
-  fi
-
-  apt_get install lintian
-  lintian --version >"$out/lintian.txt"
-  lintian --fail-on none --display-level '>=pedantic' --tag-display-limit 0 "$changes" >"$out/lintian.tags" 2>&1 ||
-    { cat "$out/lintian.tags" >&2; die "lintian did not run"; }
-  grep -v '^running with root privileges' "$out/lintian.tags" >>"$out/lintian.txt" || true
-  rm -f "$out/lintian.tags"
-  chown -R "$owner" "$out"
-  exit 0
-fi
-
-release=""
-bumped=""
-while (($#)); do
-  case $1 in
-    --bumped)
-      (($# >= 2)) || die "--bumped needs a folder"
-      bumped=$(mkdir -p "$2" && cd "$2" && pwd -P)
-      shift 2
-      ;;
-    -*) die "unknown option $1 (usage: $prog [RELEASE] [--bumped DIR])" ;;
-    *)
-      release=$1
-      shift
-      ;;
+build_only=0 check_only=0
+releases=()
+for arg; do
+  case $arg in
+    --build-only) build_only=1 ;;
+    --check-only) check_only=1 ;;
+    bookworm | trixie) releases+=("$arg") ;;
+    *) die "usage: $prog [--build-only | --check-only] [bookworm|trixie]..." ;;
   esac
 done
-[[ -n $release ]] || release=$(. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}")
-case $release in
-  bookworm | trixie) ;;
-  *) die "RELEASE must be bookworm (Debian 12) or trixie (Debian 13), not '${release:-unknown}'" ;;
-esac
-out=${PACKAGE_OUT_DIR:-$root/build/packages/$release}
-mkdir -p "$out"
-out=$(cd "$out" && pwd -P)
-for d in "$out" ${bumped:+"$bumped"}; do
-  [[ $d == "$root"/* ]] || die "$d must be inside the checkout $root (the root sees only that)"
+# shellcheck source=/dev/null
+((${#releases[@]})) || releases=("$(. /etc/os-release && echo "$VERSION_CODENAME")")
+((EUID == 0)) || die "needs root: piuparts works as root, sbuild and autopkgtest as root's subordinate ids"
+for tool in sbuild mmdebstrap piuparts autopkgtest dpkg-scanpackages; do
+  command -v "$tool" >/dev/null || die "$tool is missing: run scripts/install-deps.sh"
 done
+# sbuild's and autopkgtest's unshare modes map the ids of the calling user to subordinate
+# ones: root needs a range of its own.
+grep -q '^root:' /etc/subuid || usermod --add-subuids 100000-165535 --add-subgids 100000-165535 root
+pick_mirror
 
-# The files of the source package: what git tracks plus new files it does not ignore.
-list=$out/.source-files
-if git -C "$root" rev-parse --git-dir >/dev/null 2>&1; then
+# tarball FILE KEY MMDEBSTRAP-ARG...: FILE made by mmdebstrap (unshare mode) unless it is
+# there, under a week old and made with the same KEY.
+tarball() {
+  local file=$1 key=$2
+  shift 2
+  if [[ -f $file && $(cat "$file.key" 2>/dev/null) == "$key" && -n $(find "$file" -mtime -7) ]]; then
+    return 0
+  fi
+  say "making ${file##*/} with mmdebstrap"
+  mkdir -p "${file%/*}"
+  # dpkg without fsync in the roots (written to their dpkg.cfg.d): they are thrown away.
+  mmdebstrap --mode=unshare --dpkgopt=force-unsafe-io "$@" "${file%/*}/new-${file##*/}" "$mirror" \
+    >"$file.log" 2>&1 || { tail -n 20 "$file.log" >&2; die "mmdebstrap failed (log: $file.log)"; }
+  mv "${file%/*}/new-${file##*/}" "$file"
+  echo "$key" >"$file.key"
+}
+
+# Times of the steps, printed at the end.
+times=()
+timed() {
+  local name=$1 t0=$SECONDS
+  shift
+  "$@"
+  times+=("$name $((SECONDS - t0)) s")
+}
+
+# The packages' Build-Depends without versions: they are in sbuild's root beforehand.
+build_depends=$(sed -n '/^Build-Depends:/,/^[A-Z]/p' "$root/debian/control" | sed '$d' |
+  sed 's/^Build-Depends://; s/([^)]*)//g' | tr -d ' \n' | sed 's/,$//')
+version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
+arch=$(dpkg --print-architecture)
+
+# sbuild's root: build-essential, the Build-Depends and lintian, which sbuild would
+# otherwise install on every build; not compressed, for it is unpacked on every build.
+# piuparts and autopkgtest start from a minimal one (piuparts reads gzip only).
+release_roots() {
+  ((check_only)) || tarball "$roots/sbuild-$1.tar" "$build_depends" --variant=buildd \
+    --include="$build_depends,lintian" "$1"
+  ((build_only)) || tarball "$roots/base-$1.tar.gz" minbase --variant=minbase "$1"
+}
+
+build() {
+  local release=$1 out=$2 src
+  # The source package: the files git tracks and new ones it does not ignore.
+  src=$(mktemp -d)
+  mkdir "$src/corvane-$version"
   git -C "$root" ls-files -z --cached --others --exclude-standard |
-    while IFS= read -r -d '' f; do [[ -e $root/$f ]] && printf '%s\0' "$f"; done >"$list"
-else
-  (cd "$root" && find . -path ./build -prune -o -path './build-*' -prune -o -type f -printf '%P\0') >"$list"
-fi
+    while IFS= read -r -d '' f; do [[ -e $root/$f ]] && printf '%s\0' "$f"; done |
+    tar -C "$root" --null -T - -cf - | tar -C "$src/corvane-$version" -xf -
+  (cd "$src" && dpkg-source -q -b "corvane-$version" >/dev/null)
+  say "$release: sbuild (log: $out/build.log)"
+  if ! SBUILD_CONFIG=$root/scripts/lib/sbuild.conf DEB_BUILD_OPTIONS="parallel=$(nproc)" sbuild --chroot-mode=unshare \
+    --chroot="$roots/sbuild-$release.tar" --dist="$(dpkg-parsechangelog -l "$root/debian/changelog" -S Distribution)" --arch-all --source --run-lintian \
+    --no-run-piuparts --no-run-autopkgtest --no-apt-distupgrade --build-dir="$out" \
+    --nolog "$src/corvane_$version.dsc" >"$out/build.log" 2>&1; then
+    rm -rf "$src"
+    sed -n '/^| Summary/,$p' "$out/build.log" >&2
+    die "$release: sbuild failed (log: $out/build.log)"
+  fi
+  rm -rf "$src"
+  grep -E '^Lintian: ' "$out/build.log" >&2 || true
+}
 
-rm -f "$out"/*.deb "$out"/*.dsc "$out"/*.tar.* "$out"/*.changes "$out"/*.buildinfo "$out"/lintian.txt
-"$root/scripts/clean-root.sh" ensure "$release"
-say "building the $release packages in a pristine root (log: $out/build.log)"
-t0=$SECONDS
-"$root/scripts/clean-root.sh" run "$release" "$root/scripts/package.sh" --inside "$out" "$list" "$bumped" \
-  "$(id -u):$(id -g)"
-rm -f "$list"
-say "built in $((SECONDS - t0)) s:"
-(cd "$out" && ls -1 ./*.deb ./*.dsc ./*.changes | sed 's|^\./|  |') >&2
-grep -E '^[EW]: ' "$out/lintian.txt" >&2 || say "lintian ($(head -n 1 "$out/lintian.txt")): no errors, no warnings"
+# previous DIR OUT: the packages of DIR, each one version lower, as an apt repository in OUT.
+previous() {
+  local deb tree v
+  rm -rf "$2"
+  mkdir -p "$2"
+  for deb in "$1"/{corvane,vantrel,corvane-demo}_*.deb; do
+    tree=$(mktemp -d)
+    dpkg-deb -R "$deb" "$tree"
+    v=$(sed -n 's/^Version: //p' "$tree/DEBIAN/control")
+    v=$(awk -F. -v OFS=. '$NF > 0 { $NF = $NF - 1; print; next } { print $0 "~1" }' <<<"$v")
+    sed -i "s/^Version: .*/Version: $v/" "$tree/DEBIAN/control"
+    dpkg-deb --root-owner-group -b "$tree" "$2/" >/dev/null
+    rm -rf "$tree"
+  done
+  (cd "$2" && dpkg-scanpackages . >Packages 2>/dev/null)
+}
+
+piuparts_check() {
+  local release=$1 out=$2
+  previous "$out" "$out/previous"
+  say "$release: piuparts (log: $out/piuparts.log)"
+  # /var/cache/debconf/tmp.ci/ is apt's scratch folder for the templates of the packages
+  # it installs (Debian 13's apt leaves it empty), none of ours: newer piuparts know it.
+  piuparts --basetgz="$roots/base-$release.tar.gz" --distribution="$release" --mirror="$mirror main" \
+    --ignore=/var/cache/debconf/tmp.ci/ \
+    --bindmount="$out/previous" --extra-repo="deb [trusted=yes] file://$out/previous ./" \
+    --log-file="$out/piuparts.log" --warn-on-debsums-errors \
+    "$out"/{corvane,vantrel,corvane-demo}_*.deb >/dev/null 2>&1 ||
+    { tail -n 30 "$out/piuparts.log" >&2; die "$release: piuparts failed (log: $out/piuparts.log)"; }
+  grep -E '^[0-9.ms]+ INFO: PASS: ' "$out/piuparts.log" | sed 's/^[0-9.ms]* INFO: /  /' >&2 || true
+}
+
+autopkgtest_check() {
+  local release=$1 out=$2 rc=0
+  say "$release: autopkgtest (logs: $out/autopkgtest/)"
+  rm -rf "$out/autopkgtest"
+  # The testbed shares this machine's network: no system service may start in it (the
+  # Firebird server package's own would take port 3050); the tests start what they need.
+  autopkgtest --output-dir="$out/autopkgtest" \
+    --setup-commands='printf "#!/bin/sh\nexit 101\n" >/usr/sbin/policy-rc.d; chmod 755 /usr/sbin/policy-rc.d' \
+    --setup-commands='apt-get update' \
+    "$out/corvane_${version}_$arch.changes" -- unshare --release="$release" \
+    --tarball="$roots/base-$release.tar.gz" >"$out/autopkgtest.log" 2>&1 || rc=$?
+  sed -n '/@@@@@@@@@@@@@@@@@@@@ summary/,$p' "$out/autopkgtest.log" >&2
+  # 2: a test was skipped; 4 and above: a failure.
+  ((rc == 0)) || die "$release: autopkgtest failed with status $rc (log: $out/autopkgtest.log)"
+}
+
+for release in "${releases[@]}"; do
+  out=$root/build/packages/$release
+  timed "$release roots" release_roots "$release"
+  if ((!check_only)); then
+    rm -rf "$out"
+    mkdir -p "$out"
+    timed "$release sbuild" build "$release" "$out"
+  fi
+  if ((!build_only)); then
+    timed "$release piuparts" piuparts_check "$release" "$out"
+    timed "$release autopkgtest" autopkgtest_check "$release" "$out"
+  fi
+done
+say "done: ${times[*]}"

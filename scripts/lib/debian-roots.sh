@@ -1,6 +1,7 @@
-# Shared by debian-root.sh and clean-root.sh: Debian roots of a release made with debootstrap
-# in $CORVANE_ROOTS (default /var/cache/corvane-roots). Sourced; the caller sets `prog` and
-# ROOTS_SUDO_ENV (the variables sudo keeps for a normal user, comma-separated).
+# Shared by debian-root.sh (a release's root made with debootstrap) and package.sh (the
+# tarballs of clean roots made with mmdebstrap), both kept in $CORVANE_ROOTS (default
+# /var/cache/corvane-roots), and the mirror they come from. Sourced; the caller sets `prog`
+# and ROOTS_SUDO_ENV (the variables sudo keeps for a normal user, comma-separated).
 
 roots=${CORVANE_ROOTS:-/var/cache/corvane-roots}
 mirror=${DEBIAN_MIRROR:-}
