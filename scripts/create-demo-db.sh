@@ -80,6 +80,7 @@ for src in "$DB_SRC"/[0-9]*.sql; do
   name=$(basename "$src")
   {
     if [[ -n ${DEMO_INVOICES:-} ]]; then
+      # shellcheck disable=SC2016 # RDB$SET_CONTEXT is the SQL function's name, not an expansion
       printf 'SET TERM ^ ;\nEXECUTE BLOCK AS DECLARE D INTEGER; BEGIN D = RDB$SET_CONTEXT('\''USER_SESSION'\'', '\''DEMO_INVOICES'\'', '\''%s'\''); END^\nSET TERM ; ^\n' "$DEMO_INVOICES"
     fi
     iconv -f UTF-8 -t WINDOWS-1251 "$src"

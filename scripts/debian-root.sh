@@ -21,6 +21,7 @@ set -euo pipefail
 prog=$(basename "$0")
 project=$(cd "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/.." && pwd -P)
 ROOTS_SUDO_ENV=FB_VERSION,CORVANE_BUILD_SUFFIX,CI,CORVANE_ROOT_ENV
+# shellcheck source=scripts/lib/debian-roots.sh
 source "$project/scripts/lib/debian-roots.sh"
 
 usage() {
@@ -45,6 +46,7 @@ run_in_root() {
     [[ -n ${!v+x} ]] && envs+=("$v=${!v}")
   done
   # The project's path is made inside the root before it is bound there.
+  # shellcheck disable=SC2016 # the inner shell expands its own positional parameters
   as_root unshare --mount --propagation private -- /bin/sh -euc '
     dir=$1 project=$2 cwd=$3
     shift 3

@@ -289,6 +289,7 @@ launch_server() {
     # In a chroot (/ not a mount point) the mounts are already private.
     local propagation=private
     mountpoint -q / || propagation=unchanged
+    # shellcheck disable=SC2016 # the inner shell expands its own positional parameters
     FIREBIRD=$ROOT FIREBIRD_LOCK=$ROOT/lock \
       exec setsid unshare --mount --propagation "$propagation" -- /bin/sh -c \
       'mount --bind "$1" "$2" && exec "$3"' sh "$ROOT/log" "$logdir" "$FB_SERVER"

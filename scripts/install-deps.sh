@@ -51,6 +51,8 @@ for v in "${servers[@]}"; do
 done
 # The sources are kept in a form that the clang-format of both releases (14 and 19) accepts.
 PACKAGES+=(clang-format)
+# The shell scripts pass the shellcheck of both releases (0.9 and 0.10).
+PACKAGES+=(shellcheck)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -83,7 +83,7 @@ shadow "$T/euro-mask.png" "$T/euro-shadow.png"
   "$T/euro-shadow.png" -composite "$T/euro.png" -composite "$T/full.png"
 
 for s in 32 48 64 72 96 128 256; do
-  "${IM[@]}" "$T/full.png" -filter Lanczos -resize ${s}x${s} -strip PNG32:"$ICONS/app-$s.png"
+  "${IM[@]}" "$T/full.png" -filter Lanczos -resize "${s}x${s}" -strip PNG32:"$ICONS/app-$s.png"
 done
 
 # 16 and 24 px: the ring would be mush, so only the euro, set by the font's
@@ -92,7 +92,7 @@ done
 tile "$T/tile-small.png" "$(u 24)" "$(u 190)"
 for sp in 16:14 24:20; do
   s=${sp%:*}; pt=${sp#*:}
-  "${IM[@]}" "$T/tile-small.png" -filter Box -resize ${s}x${s} \
+  "${IM[@]}" "$T/tile-small.png" -filter Box -resize "${s}x${s}" \
     -font "$FONT" -pointsize "$pt" -fill '#ffc533' -gravity center -annotate +0+0 '€' \
     -strip PNG32:"$ICONS/app-$s.png"
 done

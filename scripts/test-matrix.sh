@@ -45,6 +45,7 @@ run_leg() {
   fi
 }
 
+# shellcheck disable=SC2317 # reached through run_leg's "$@"
 ensure_root() {
   [[ -n ${root_ready:-} ]] && return 0
   local start=$SECONDS
@@ -53,6 +54,7 @@ ensure_root() {
   root_ready=1
 }
 
+# shellcheck disable=SC2317 # reached through run_leg's "$@"
 in_root() {
   ensure_root || return 1
   CORVANE_ROOT_ENV="CTEST_OUTPUT_ON_FAILURE" CTEST_OUTPUT_ON_FAILURE=1 \
@@ -60,6 +62,7 @@ in_root() {
 }
 
 # The machine's own build and client library; the fixture's server runs in the root.
+# shellcheck disable=SC2317 # reached through run_leg's "$@"
 host_client_root_server() {
   ensure_root || return 1
   FB_SERVER_RELEASE=$other FB_VERSION=4.0 "$root/scripts/test.sh" --preset db

@@ -1,11 +1,14 @@
+# shellcheck shell=bash
 # Shared by debian-root.sh (a release's root made with debootstrap) and package.sh (the
 # tarballs of clean roots made with mmdebstrap), both kept in $CORVANE_ROOTS (default
 # /var/cache/corvane-roots), and the mirror they come from. Sourced; the caller sets `prog`
 # and ROOTS_SUDO_ENV (the variables sudo keeps for a normal user, comma-separated).
 
+# shellcheck disable=SC2034 # used by the scripts that source this file
 roots=${CORVANE_ROOTS:-/var/cache/corvane-roots}
 mirror=${DEBIAN_MIRROR:-}
 
+# shellcheck disable=SC2154 # prog is set by the sourcing script
 say() { echo "$prog: $*" >&2; }
 die() { say "$*"; exit 1; }
 
@@ -46,6 +49,7 @@ debootstrap_root() {
     tail -n 20 "$dir.debootstrap.log" >&2 || true
     die "debootstrap of $release failed (log: $dir.debootstrap.log)"
   fi
+  # shellcheck disable=SC2016 # the inner shell expands its own positional parameters
   as_root sh -euc '
     dir=$1 mirror=$2 release=$3
     printf "#!/bin/sh\nexit 101\n" >"$dir/usr/sbin/policy-rc.d"

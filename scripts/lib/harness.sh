@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by every shell test and the package check: messages and checks, polling, servers
 # and programs started in the background and stopped at exit, isql, a virtual display (X11
 # with a window manager, or a Wayland session of GNOME's compositor on it), windows driven
@@ -50,6 +51,8 @@ wait_for() {
     sleep 0.2
   done
 }
+# names_in DIR: the names in DIR, one a line (to count or pick them with grep).
+names_in() { find "$1" -mindepth 1 -maxdepth 1 -printf '%f\n'; }
 # A zombie still answers kill -0: look at the process state.
 gone() {
   local state

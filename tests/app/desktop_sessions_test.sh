@@ -38,6 +38,7 @@ work=$build/desktop-sessions/$platform
 shots=$build/desktop-sessions-artefacts/$platform
 rm -rf "$work" "$shots"
 mkdir -p "$work" "$shots"
+# shellcheck source=scripts/lib/harness.sh
 source "$src/scripts/lib/harness.sh"
 harness_name="desktop_sessions ($platform)"
 port=$(<"$FB_TEST_ROOT/port")
@@ -247,6 +248,7 @@ shot "$platform-save-dialog"
 click_main save-dialog 60 760
 check_above save-dialog "$shots/monitor-alone.png"
 # Into the dialog, then Escape.
-xdotool mousemove $(region_centre "$(box_region "$shots/monitor-alone.png" "$shots/save-dialog-before.png")") click 1
+read -r centre_x centre_y <<<"$(region_centre "$(box_region "$shots/monitor-alone.png" "$shots/save-dialog-before.png")")"
+xdotool mousemove "$centre_x" "$centre_y" click 1
 answer mon '^Запиши дневника като$' Escape "Escape closes the save dialog"
 checks_done

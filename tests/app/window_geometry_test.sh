@@ -7,6 +7,7 @@ program=$1
 shift
 src=${PROJECT_SOURCE_DIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
 work=$(mktemp -d /tmp/window-geometry.XXXXXX)
+# shellcheck source=scripts/lib/harness.sh
 source "$src/scripts/lib/harness.sh"
 harness_on_exit() { rm -rf "$work"; }
 

@@ -10,6 +10,7 @@ src=$(cd "$2" && pwd)
 work=$build/no-client-library
 rm -rf "$work"
 mkdir -p "$work"
+# shellcheck source=scripts/lib/harness.sh
 source "$src/scripts/lib/harness.sh"
 
 programs=(console/Corvane monitor/Vantrel)

@@ -18,6 +18,7 @@ mkdir -p "$1"
 scratch=$(cd "$1" && pwd -P)
 work=$(mktemp -d "$scratch/run.XXXXXX")
 src=$(cd "$here/../.." && pwd -P)
+# shellcheck source=scripts/lib/harness.sh
 source "$src/scripts/lib/harness.sh"
 harness_on_exit() { rm -rf "$work"; }
 
@@ -116,11 +117,11 @@ expect "second create replaces the database" "0" "$(sql "$conn" "select count(*)
 
 # Texts must arrive as characters, not just as bytes that round-trip: read
 # them once through a UTF8 connection too.
-expect "FIRMA row over WIN1251" "4711|Нотариална кантора „Старата порта“|Пловдив" \
+expect "FIRMA row over WIN1251" '4711|Нотариална кантора „Старата порта“|Пловдив' \
   "$(sql "$conn" "select id || '|' || name || '|' || grad from FIRMA;")"
 utf8_name=$(echo "${isql_preamble}SET HEADING OFF; select name from FIRMA;" |
   isql-fb -q -ch UTF8 -user SYSDBA -password plumdrake "$conn" | sed -e 's/^[[:space:]]*//' -e 's/[[:space:]]*$//' -e '/^$/d')
-expect "FIRMA name over UTF8" "Нотариална кантора „Старата порта“" "$utf8_name"
+expect "FIRMA name over UTF8" 'Нотариална кантора „Старата порта“' "$utf8_name"
 expect "REPORTS rows" "BILLBEFORE EORDER INVOICE IORDER REGISTER TARIFFLIST" \
   "$(sql "$conn" "select id from REPORTS order by id;" | tr '\n' ' ' | sed 's/ $//')"
 expect_contains "old INVOICE template is in leva" 'Currency="BGN"' \
@@ -136,7 +137,7 @@ restored" "$out"
 
 before=$(amount_fingerprint "$conn")
 if out=$(sql_error "$conn" "select ARESULT from EURO_CONVERSION('BGN', 1);"); then
-  expect_contains "currency other than EUR is refused" "Неподдържана валута „BGN“" "$out"
+  expect_contains "currency other than EUR is refused" 'Неподдържана валута „BGN“' "$out"
 else
   not_ok "currency other than EUR is refused"
 fi

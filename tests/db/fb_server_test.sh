@@ -16,6 +16,7 @@ work=$(mktemp -d "$scratch/fbs.XXXXXX")
 root_a=$work/a
 root_b=$work/b
 src=$(cd "$here/../.." && pwd -P)
+# shellcheck source=scripts/lib/harness.sh
 source "$src/scripts/lib/harness.sh"
 harness_on_exit() {
   "$fbs" stop "$root_a" 2>/dev/null
@@ -63,14 +64,14 @@ expect "second start keeps the same server" "$pid" "$(<"$root_a/server.pid")"
 rc=$?
 expect "start on a taken port fails with 3" "3" "$rc"
 expect "... with one line on stderr" "1" "$(wc -l <"$work/err")"
-[[ -f $root_b/server.pid ]] && not_ok "no pid file after a clash" || ok "no pid file after a clash"
+if [[ -f $root_b/server.pid ]]; then not_ok "no pid file after a clash"; else ok "no pid file after a clash"; fi
 
 "$fbs" stop "$root_a" 2>/dev/null
 expect "stop succeeds" "0" "$?"
 st=$(state_of "$pid")
 if [[ -z $st || $st == Z* ]]; then ok "server is gone after stop"; else
   not_ok "server is gone after stop"; echo "  state: $st" >&2; fi
-[[ -e $root_a/server.pid ]] && not_ok "pid file removed" || ok "pid file removed"
+if [[ -e $root_a/server.pid ]]; then not_ok "pid file removed"; else ok "pid file removed"; fi
 "$fbs" stop "$root_a" 2>/dev/null
 expect "stop without a server succeeds" "0" "$?"
 "$fbs" port "$root_a" >/dev/null 2>&1

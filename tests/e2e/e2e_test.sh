@@ -14,6 +14,7 @@ port=$(<"$FB_TEST_ROOT/port")
 demo=$work/demo
 rm -rf "$work" "$shots"
 mkdir -p "$work" "$shots"
+# shellcheck source=scripts/lib/harness.sh
 source "$src/scripts/lib/harness.sh"
 
 # A small demo database: the conversion still logs its progress line by line.
@@ -25,7 +26,7 @@ start_display
 launch mon "$demo" "$build/src/monitor/Vantrel" "$name"
 window mon '^Vantrel,  Рег.№ 4711$' 30 >/dev/null || fail "the monitor's window did not appear"
 launch con "$demo" env FIREBIRD="$FB_TEST_ROOT" "$build/src/console/Corvane"
-console=$(main_window con 30) || fail "the console's window did not appear connected"
+main_window con 30 >/dev/null || fail "the console's window did not appear connected"
 shot 01-started
 
 run_operation() { # DOWN_PRESSES LABEL
@@ -68,12 +69,12 @@ for t in BILLBEFORE INVOICE IORDER EORDER; do
   same=$(value "$name" "select iif(DESCR = cast(x'$hex' as blob sub_type 0), 'same', 'differs') from REPORTS where ID = '$t';")
   [[ $same == same ]] || fail "template $t: stored content differs from the file"
 done
-backups=$(ls "$demo/Backup" 2>/dev/null | grep -c '^B_' || true) # the templates' (not the kept logs)
+backups=$(names_in "$demo/Backup" 2>/dev/null | grep -c '^B_' || true) # the templates' (not the kept logs)
 for t in BILLBEFORE INVOICE; do
-  [[ $(ls "$demo/Backup" | grep -c "^B_${t}_[0-9]\{12\}\(_[0-9]\+\)\?\.FR3$") == 1 ]] || fail "no single backup of $t"
+  [[ $(names_in "$demo/Backup" | grep -c "^B_${t}_[0-9]\{12\}\(_[0-9]\+\)\?\.FR3$") == 1 ]] || fail "no single backup of $t"
 done
 for t in IORDER EORDER; do
-  [[ $(ls "$demo/Backup" | grep -c "^B_${t}_[0-9]\{12\}\(_[0-9]\+\)\?\.FR3$") == 2 ]] || fail "$t needs two backups (operations 1 and 3)"
+  [[ $(names_in "$demo/Backup" | grep -c "^B_${t}_[0-9]\{12\}\(_[0-9]\+\)\?\.FR3$") == 2 ]] || fail "$t needs two backups (operations 1 and 3)"
 done
 [[ $backups == 6 ]] || fail "expected 6 backups, found $backups"
 # The first backup of BILLBEFORE holds the old template from the database.

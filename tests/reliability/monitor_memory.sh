@@ -10,6 +10,7 @@ build=$(cd "$1" && pwd)
 minutes=${2:-10}
 src=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 work=$(mktemp -d /tmp/monitor-memory.XXXXXX)
+# shellcheck source=scripts/lib/harness.sh
 source "$src/scripts/lib/harness.sh"
 harness_on_exit() { rm -rf "$work"; }
 

@@ -8,6 +8,7 @@
 #     whole, and the backup of the old one is in Backup.
 # Usage: server_kill_test.sh BUILD_DIR SOURCE_DIR. Runs a server and a display of its own.
 set -euo pipefail
+# shellcheck source=scripts/lib/harness.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/harness.sh"
 reliability_setup server-kill "$@"
 before=$(amounts "$name")
@@ -122,6 +123,6 @@ else
 fi
 # Nothing else was touched: the templates after BILLBEFORE were not reached.
 # (Besides the log that each console's start keeps there.)
-[[ $(ls "$demo/Backup" | grep -c '^B_') == 1 ]] || fail "backups beyond BILLBEFORE: $(ls "$demo/Backup")"
+[[ $(names_in "$demo/Backup" | grep -c '^B_') == 1 ]] || fail "backups beyond BILLBEFORE: $(ls "$demo/Backup")"
 rm -f "$demo/BILLBEFORE.fr3"
 log "PASS (screenshots in $work/shots)"

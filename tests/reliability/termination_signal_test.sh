@@ -20,6 +20,7 @@
 # the programs would run on (for minutes, during an attach that nobody answers).
 # Usage: termination_signal_test.sh BUILD_DIR SOURCE_DIR. Runs a server and a display of its own.
 set -euo pipefail
+# shellcheck source=scripts/lib/harness.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/harness.sh"
 DEMO_INVOICES=1000 reliability_setup termination-signal "$@"
 export QT_QPA_PLATFORM=offscreen

@@ -8,12 +8,13 @@
 #  - every amount converted exactly once; both programs still answer and close cleanly.
 # Usage: two_consoles_test.sh BUILD_DIR SOURCE_DIR. Runs a server and a display of its own.
 set -euo pipefail
+# shellcheck source=scripts/lib/harness.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/harness.sh"
 reliability_setup two-consoles "$@"
 expected=$(amounts "$name" expected)
 start_display
 lines() { value "$name" "select count(*) from EURO_LOG where LOG_MSG starting with '$1';"; }
-backups() { ls "$demo/Backup" 2>/dev/null | grep -c '^B_' || true; } # the templates' (not the kept logs)
+backups() { names_in "$demo/Backup" 2>/dev/null | grep -c '^B_' || true; } # the templates' (not the kept logs)
 log_empty() { [[ $(value "$name" "select count(*) from EURO_LOG;") == 0 ]]; }
 backups_are() { (($(backups) == $1)); }
 
@@ -34,7 +35,7 @@ box conA 60 A-op1-success || fail "operation 1 did not end in the first console"
 wait_for 10 backups_are 4 || fail "the first console's operation 1 left $(backups) backups, not 4"
 no_box conA 2 || fail "the first console's template stage reported a failure"
 # The backups of the second run get a later time stamp (to the second).
-last_stamp=$(ls "$demo/Backup" | grep -o '_[0-9]\{12\}' | sort | tail -n 1)
+last_stamp=$(names_in "$demo/Backup" | grep -o '_[0-9]\{12\}' | sort | tail -n 1)
 next_second() { [[ _$(date +%y%m%d%H%M%S) > "$last_stamp" ]]; }
 wait_for 5 next_second || fail "the clock did not move on from $last_stamp"
 pick conB 1
@@ -42,15 +43,15 @@ box conB 60 B-op1-success || fail "operation 1 did not end in the second console
 wait_for 10 backups_are 8 || fail "the second console's operation 1 left $(backups) backups, not 8"
 no_box conB 2 || fail "the second console's template stage reported a failure"
 # The second run backed up what the first had stored: the new template file.
-latest=$(ls "$demo/Backup/"B_BILLBEFORE_* | sort | tail -n 1)
+latest=$(printf '%s\n' "$demo/Backup/"B_BILLBEFORE_* | sort | tail -n 1)
 cmp -s "$latest" "$demo/BILLBEFORE.fr3" || fail "the second backup of BILLBEFORE is not the first run's template"
 [[ $(value "$name" "select CURRENCY from EURO_STATE;") == BGN ]] || fail "operation 1 changed the currency"
 
 log "2.1 confirmed in both consoles at once"
 pick conA 2
-confirmA=$(window conA '^Corvane$' 10) || fail "no confirmation in the first console"
+window conA '^Corvane$' 10 >/dev/null || fail "no confirmation in the first console"
 pick conB 2
-confirmB=$(window conB '^Corvane$' 10) || fail "no confirmation in the second console"
+window conB '^Corvane$' 10 >/dev/null || fail "no confirmation in the second console"
 sleep 0.5 # drawn in full for the screenshot
 shot both-confirmations
 box conA 5 A-21-confirmation alt+Cyrillic_de || fail "the first console's confirmation did not close"
