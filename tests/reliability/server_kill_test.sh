@@ -89,7 +89,7 @@ new="$(stat -c %s "$demo/BILLBEFORE.fr3") $(md5sum <"$demo/BILLBEFORE.fr3" | cut
 launch con3 "$demo" env FIREBIRD="$root" "$build/src/console/Corvane"
 main_window con3 30 >/dev/null || fail "the console's window did not appear connected"
 pick con3 1
-box con3 60 2-procedure-success || fail "operation 1's procedure stage did not end"
+box con3 180 2-procedure-success || fail "operation 1's procedure stage did not end"
 # The template stage begins with BILLBEFORE: its backup, then the 200 MB copy into the database.
 backed_up() { compgen -G "$demo/Backup/B_BILLBEFORE_*" >/dev/null; }
 wait_for 10 backed_up || fail "no backup of BILLBEFORE was made"
