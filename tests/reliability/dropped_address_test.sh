@@ -24,7 +24,11 @@ client=corvane-drop-$$-client
 far=corvane-drop-$$-far
 cleanup() { ip netns del "$client" 2>/dev/null || true; ip netns del "$far" 2>/dev/null || true; }
 trap cleanup EXIT
-ip netns add "$client" || fail "cannot make a network namespace (root is needed)"
+# Inside a release root (the test matrix's chroot) the namespaces' mounts cannot be made.
+if ! ip netns add "$client" 2>"$build/dropped-address-netns.err"; then
+  echo "dropped_address: skipped: no network namespace can be made here: $(cat "$build/dropped-address-netns.err")" >&2
+  exit 77
+fi
 ip netns add "$far"
 ip -n "$client" link add drop0 type veth peer name drop1 netns "$far"
 ip -n "$client" addr add 10.231.0.1/30 dev drop0

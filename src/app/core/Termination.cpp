@@ -39,7 +39,7 @@ void runHook(Stage stage) {
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 bool inheritedIgnored(int number) {
-    struct sigaction current {};
+    struct sigaction current = {};
     return sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
