@@ -197,7 +197,8 @@ expect_status_0() {
 # activated and maximised as on a desktop. Xvfb takes the first free display number itself
 # and writes it out once it accepts connections.
 harness_display=""
-start_display() {
+# start_xvfb: the bare X server, as DISPLAY
+start_xvfb() {
   local number=$work/display-number
   rm -f "$number"
   Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$number" >/dev/null 2>&1 &
@@ -205,6 +206,9 @@ start_display() {
   wait_for 10 test -s "$number" || fail "no virtual display could be started"
   harness_display=:$(<"$number")
   export DISPLAY=$harness_display
+}
+start_display() {
+  start_xvfb
   openbox >"$work/openbox.out" 2>&1 &
   harness_pids+=($!)
   wait_for 30 window_manager_running ||
@@ -220,13 +224,7 @@ window_manager_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | gr
 # harness_wayland_runtime, the compositor's XDG_RUNTIME_DIR (its socket is `wayland-0` there).
 harness_wayland_runtime=""
 start_wayland_display() {
-  local number=$work/display-number
-  rm -f "$number"
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$number" >/dev/null 2>&1 &
-  harness_pids+=($!)
-  wait_for 10 test -s "$number" || fail "no virtual display could be started"
-  harness_display=:$(<"$number")
-  export DISPLAY=$harness_display
+  start_xvfb
   # A short path of its own: the socket's name must fit a Unix socket address.
   harness_wayland_runtime=$(mktemp -d /tmp/wayland-session.XXXXXX)
   export XDG_RUNTIME_DIR=$harness_wayland_runtime WAYLAND_DISPLAY=wayland-0
