@@ -135,9 +135,10 @@ settled() {
   import -window root "$1.again.png"
   (($(changed "$1" "$1.again.png") < 400)) && rm -f "$1.again.png"
 }
-# click_main LABEL X Y: with a box open, a screenshot, then a click on the main window at X, Y
-# (away from the box), then screenshots for 3 s ($shots/LABEL-after-*.png) and the screen
-# settled after them ($shots/LABEL-after.png)
+# click_main LABEL X Y NAME TITLE_REGEX: with NAME's box TITLE_REGEX open, a screenshot, then
+# a click on the main window at X, Y (away from the box), then screenshots for 3 s
+# ($shots/LABEL-after-*.png), the screen settled after them ($shots/LABEL-after.png) and the
+# box's area in pixels as its window tells it ($work/LABEL.box-area, 0 when unknown)
 click_main() {
   local i=0 deadline
   xdotool mousemove "$2" "$3"
@@ -149,6 +150,7 @@ click_main() {
     sleep 0.3
   done
   wait_for 10 settled "$shots/$1-after.png" || fail "$1: the screen did not settle after the click"
+  find_window "$4" "$5" | awk -F '\t' '{ split($3, wh, "x"); print wh[1] * wh[2] } END { if (!NR) print 0 }' >"$work/$1.box-area"
 }
 # box_region ALONE WITH: where the box drew on the screen (WxH+X+Y), from the main window alone
 # and with the box, below the screen's top 40 rows (the main window's title bar)
@@ -159,11 +161,16 @@ box_region() {
 }
 # check_above LABEL ALONE: the screen settled after the click still shows the box, wherever
 # the compositor put it again: it differs from the main window alone, below the screen's top 40
-# rows (the main window's title bar), by at least half as much as the screen before the click
+# rows (the main window's title bar), by at least half as much as the screen before the click,
+# or half the box's own area when that is less (mutter 43 may give the main window its first
+# size back when the box is shown again, and the screen before the click then differs from the
+# main window alone by far more than the box)
 check_above() {
-  local below=1280x760+0+40 seen now
+  local below=1280x760+0+40 seen now area
   seen=$(changed "$2" "$shots/$1-before.png" "$below")
   ((seen > 200)) || fail "$1: no box to be seen on the screen"
+  area=$(<"$work/$1.box-area")
+  ((area > 200 && area < seen)) && seen=$area
   now=$(changed "$2" "$shots/$1-after.png" "$below")
   if ((now * 2 > seen)); then ok "$1 stays above the main window after a click on the window"; else
     not_ok "$1 stays above the main window after a click on the window (box pixels: $now after, $seen before)"
@@ -208,7 +215,7 @@ if [[ $platform == wayland ]]; then
   [[ -e $src/resources/linux/$app_id.desktop ]] || not_ok "resources/linux has no $app_id.desktop"
 fi
 shot "$platform-warning"
-click_main warning 200 650
+click_main warning 200 650 con '^Corvane$'
 still_maximised "the console stays maximised under the warning" ||
   not_ok "the console stays maximised under the warning"
 answer con '^Corvane$' Return "Return answers the write-probe warning after a click on the window"
@@ -221,7 +228,7 @@ xdotool key Up Return
 box=$(wait_window con '^Corvane$' 120) || fail "operation 3 showed no box within 120 s"
 belongs "the box of operation 3" "$box" "$main"
 shot "$platform-operation-box"
-click_main operation-box 200 650
+click_main operation-box 200 650 con '^Corvane$'
 check_above operation-box "$shots/console-alone.png"
 answer con '^Corvane$' Return "Return answers the box of operation 3 after a click on the window"
 
@@ -245,7 +252,7 @@ xdotool key ctrl+s
 dialog=$(wait_window mon '^Запиши дневника като$' 20) || fail "the save dialog did not open"
 belongs "the save dialog" "$dialog" "$monitor"
 shot "$platform-save-dialog"
-click_main save-dialog 60 760
+click_main save-dialog 60 760 mon '^Запиши дневника като$'
 check_above save-dialog "$shots/monitor-alone.png"
 # Into the dialog, then Escape.
 read -r centre_x centre_y <<<"$(region_centre "$(box_region "$shots/monitor-alone.png" "$shots/save-dialog-before.png")")"
