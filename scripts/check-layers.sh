@@ -10,8 +10,8 @@
 #   app, console, monitor
 #                     the windows
 #
-# Above src/data only the data module, the components and DbError are seen: the client
-# wrappers stay inside the data layer. A core never includes a window's header, and
+# Above src/data only the data module, the components and DbError are seen, and no client
+# wrapper's type is named: the client wrappers stay inside the data layer. A core never includes a window's header, and
 # app/core (shared by both programs) neither program's. Prints each include that breaks a
 # rule; exits 1 when there is any.
 set -euo pipefail
@@ -59,6 +59,15 @@ while IFS= read -r file; do
     bad=1
   fi
 done < <(find . -name '*.cpp' -o -name '*.h' | sed 's#^\./##' | grep '/' | sort)
+
+# Includes alone cannot tell: the components' headers bring the client wrappers' types with
+# them. Above src/data none of those types is named; values come through the components.
+client_types=$(sed -nE 's/^(class|struct|enum class) ([A-Za-z0-9_]+)( [:{]| final|$).*/\2/p' data/client/*.h |
+  grep -vx DbError | sort -u | paste -sd'|')
+if grep -rnwE "fb::($client_types)" --include='*.cpp' --include='*.h' app console monitor; then
+  echo "above src/data: a client wrapper's type named (read values through data/components)"
+  bad=1
+fi
 
 ((bad == 0)) && echo "all $checked sources include only their own layer and those beneath it"
 exit "$bad"

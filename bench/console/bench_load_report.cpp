@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
     settings.arguments = {dbName};
     settings.currentFolder = folder;
     settings.password = QString::fromLatin1(kPassword);
-    fb::TDM dm(fb::ProgramKind::Console, window, settings);
+    fb::TDM dm(fb::DataModuleNeeds{.logEmptiedOnConnect = true}, window, settings);
     dm.IBD.Open();
     if (!dm.IBT.Active())
         dm.IBT.StartTransaction();

@@ -223,7 +223,7 @@ int main(int argc, char** argv) {
 
             // The monitor in its real window.
             SilentBoxes boxes;
-            app::TMainF window({QStringLiteral("Vantrel"), QStringLiteral("0"), fb::ProgramKind::Monitor},
+            app::TMainF window({QStringLiteral("Vantrel"), QStringLiteral("0"), app::ProgramKind::Monitor},
                                boxes);
             monitor::MonitorParts parts;
             parts.formCreated(window);

@@ -64,7 +64,7 @@ TMainF::TMainF(const ProgramInfo& info, MessageBoxes& boxes, QWidget* parent)
     auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
     connect(f10, &QShortcut::activated, this, &TMainF::openFirstMenu);
 
-    if (info_.kind == fb::ProgramKind::Console) {
+    if (info_.kind == ProgramKind::Console) {
         Panel1 = new QWidget(client_);
         Panel1->setObjectName(QStringLiteral("Panel1"));
         Image1 = new QLabel(Panel1);
@@ -87,7 +87,7 @@ void TMainF::FormCreate() {
 }
 
 QSize TMainF::designClientSize() const {
-    return info_.kind == fb::ProgramKind::Console ? kConsoleClient : kMonitorClient;
+    return info_.kind == ProgramKind::Console ? kConsoleClient : kMonitorClient;
 }
 
 void TMainF::placeForFirstShow() {

@@ -13,11 +13,13 @@
 
 namespace app {
 
+enum class ProgramKind { Console, Monitor };
+
 // What tells the two programs apart in the shared frame.
 struct ProgramInfo {
     QString title;       // "Corvane" or "Vantrel"
     QString fileVersion; // four numbers joined by dots, or empty
-    fb::ProgramKind kind = fb::ProgramKind::Console;
+    ProgramKind kind = ProgramKind::Console;
 };
 
 // The main window's frame, shared by both programs: caption, version label, four-panel

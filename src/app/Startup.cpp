@@ -43,7 +43,7 @@ void applyProcessSettings(const QString& title) {
 
 void createAndConnect(TMainF& window, ProgramParts& parts, const fb::ConnectionSettings& settings) {
     try {
-        window.DM = std::make_unique<fb::TDM>(window.info().kind, window, settings);
+        window.DM = std::make_unique<fb::TDM>(parts.dataModuleNeeds(), window, settings);
         parts.dataModuleMade(window);
         window.DM->IBD.Open();
     } catch (...) {

@@ -8,6 +8,8 @@ namespace app {
 class ProgramParts {
 public:
     virtual ~ProgramParts() = default;
+    // What the program needs of its data module.
+    virtual fb::DataModuleNeeds dataModuleNeeds() const { return {}; }
     // After the window is created, before the data module: menus, grid, timer.
     virtual void formCreated(TMainF&) {}
     // After the data module was created (window.DM is there), before the start-up block opens

@@ -14,6 +14,8 @@ namespace console {
 // and the handlers of the four operations.
 class ConsoleParts : public app::ProgramParts {
 public:
+    // Each connection starts with an empty log.
+    fb::DataModuleNeeds dataModuleNeeds() const override { return {.logEmptiedOnConnect = true}; }
     void formCreated(app::TMainF& window) override;
     // The log of the last run is kept before the connection empties it.
     void dataModuleMade(app::TMainF& window) override;

@@ -34,9 +34,9 @@ QString ConnectionSettings::databaseName() const {
     return QStringLiteral("127.0.0.1:") + folder + QStringLiteral("Tarvel.FDB");
 }
 
-TDM::TDM(ProgramKind kind, MainWindowLink& window, ConnectionSettings settings)
+TDM::TDM(DataModuleNeeds needs, MainWindowLink& window, ConnectionSettings settings)
     : IBT(IBD), IBSQL(IBD, IBT), IBQ(IBD, IBT), IBReports(IBD, IBT), IBEuroLog(IBD, IBT),
-      DIBEuroLog(&IBEuroLog), kind_(kind), window_(window), settings_(std::move(settings)) {
+      DIBEuroLog(&IBEuroLog), needs_(needs), window_(window), settings_(std::move(settings)) {
     // The client library is loaded while the module is set up, before any connection attempt;
     // without it the module cannot be created.
     loadClientLibrary();
@@ -51,9 +51,9 @@ TDM::TDM(ProgramKind kind, MainWindowLink& window, ConnectionSettings settings)
     IBEuroLog.setSelectSQL(kLogSelect);
     IBEuroLog.setInlineTextBlobs(true);
 
-    if (kind_ != ProgramKind::Monitor)
+    if (!needs_.logReadAtCreation)
         return;
-    // The monitor connects while it is set up; a failed first attempt is dropped here and
+    // Connected while the module is set up; a failed first attempt is dropped here and
     // opening the log below tries once more, and that failure fails the creation.
     try {
         IBD.Open();
@@ -113,7 +113,7 @@ void TDM::IBDAfterConnect() {
         window_.setCaption(window_.caption() + QStringLiteral(",  Рег.№ ") + firmId);
         window_.setStatusText(1, IBD.DatabaseName);
     }
-    if (kind_ != ProgramKind::Console)
+    if (!needs_.logEmptiedOnConnect)
         return;
     if (BeforeLogEmptied) {
         try {

@@ -11,7 +11,14 @@
 
 namespace fb {
 
-enum class ProgramKind { Console, Monitor };
+// What a program needs of the data module besides its connection and statements.
+struct DataModuleNeeds {
+    // Connect while the module is created and read EURO_LOG whole; a failure of that read
+    // fails the creation (the monitor).
+    bool logReadAtCreation = false;
+    // Each connection empties EURO_LOG, after BeforeLogEmptied (the console).
+    bool logEmptiedOnConnect = false;
+};
 
 // What the data module writes into the main window (it knows nothing of widgets).
 class MainWindowLink {
@@ -42,11 +49,11 @@ struct ConnectionSettings {
 
 // The data module: one connection, one default transaction, one statement object and the
 // datasets of both programs. Creating it loads the client library (and raises DbError when it
-// cannot be loaded); for the monitor it also connects and opens the log, and raises when that
-// fails; for the console it connects nothing.
+// cannot be loaded); where the program needs the log read at creation it also connects and
+// opens the log, and raises when that fails; otherwise it connects nothing.
 class TDM {
 public:
-    TDM(ProgramKind kind, MainWindowLink& window, ConnectionSettings settings);
+    TDM(DataModuleNeeds needs, MainWindowLink& window, ConnectionSettings settings);
     ~TDM();
     TDM(const TDM&) = delete;
     TDM& operator=(const TDM&) = delete;
@@ -64,9 +71,9 @@ public:
     void IBDBeforeConnect();
     void IBDAfterConnect();
 
-    // The console's: runs in IBDAfterConnect just before the log is emptied, on the open
-    // connection (the console keeps the lines of the last run there). Whatever it raises is
-    // dropped; the log is emptied all the same.
+    // Runs in IBDAfterConnect just before the log is emptied, on the open connection (the
+    // console keeps the lines of the last run there). Whatever it raises is dropped; the log
+    // is emptied all the same.
     std::function<void()> BeforeLogEmptied;
 
     using Binder = std::function<void(TIBSQL&)>;
@@ -79,7 +86,7 @@ public:
     // log is left closed (a half-read log would look complete) and the error is raised.
     void rereadEuroLog();
 
-    ProgramKind kind() const { return kind_; }
+    const DataModuleNeeds& needs() const { return needs_; }
     const ConnectionSettings& settings() const { return settings_; }
 
     static const QString kLogSelect;        // the monitor's first statement
@@ -90,7 +97,7 @@ private:
     // and when the monitor's set-up fails.
     void shutDown() noexcept;
 
-    ProgramKind kind_;
+    DataModuleNeeds needs_;
     MainWindowLink& window_;
     ConnectionSettings settings_;
 };

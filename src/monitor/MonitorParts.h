@@ -13,6 +13,8 @@ class MonitorParts : public app::ProgramParts {
 public:
     static constexpr int kRefreshInterval = 2000;
 
+    // The log is read while the data module is created: without it there is nothing to show.
+    fb::DataModuleNeeds dataModuleNeeds() const override { return {.logReadAtCreation = true}; }
     void formCreated(app::TMainF& window) override;
     void dataModuleCreated(app::TMainF& window) override;
 

@@ -3,6 +3,6 @@
 int main(int argc, char** argv) {
     monitor::MonitorParts parts;
     return app::runProgram(
-        {QStringLiteral("Vantrel"), QStringLiteral(APP_FILE_VERSION), fb::ProgramKind::Monitor}, parts, argc,
+        {QStringLiteral("Vantrel"), QStringLiteral(APP_FILE_VERSION), app::ProgramKind::Monitor}, parts, argc,
         argv);
 }

@@ -20,10 +20,10 @@ using testsupport::RecordingBoxes;
 namespace {
 
 ProgramInfo consoleInfo() {
-    return {QStringLiteral("Corvane"), QStringLiteral("2.26.1.6"), fb::ProgramKind::Console};
+    return {QStringLiteral("Corvane"), QStringLiteral("2.26.1.6"), app::ProgramKind::Console};
 }
 ProgramInfo monitorInfo() {
-    return {QStringLiteral("Vantrel"), QStringLiteral("2.25.12.6"), fb::ProgramKind::Monitor};
+    return {QStringLiteral("Vantrel"), QStringLiteral("2.25.12.6"), app::ProgramKind::Monitor};
 }
 
 // Counts how often the window was maximised.
@@ -133,7 +133,7 @@ void FrameTest::versionText() {
     QCOMPARE(lines.at(1), QStringLiteral("Версия: 2.26.1.6"));
     QVERIFY(!console.versionText().contains(QLatin1Char('\n')));
     // No version: the second line is exactly the label.
-    TMainF bare({QStringLiteral("Vantrel"), QString(), fb::ProgramKind::Monitor}, boxes);
+    TMainF bare({QStringLiteral("Vantrel"), QString(), app::ProgramKind::Monitor}, boxes);
     QCOMPARE(bare.versionText().split(QLatin1Char('\r')).at(1), QStringLiteral("Версия: "));
 }
 

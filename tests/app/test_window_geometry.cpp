@@ -82,8 +82,8 @@ QString describe(const XFrame& f) {
         .arg(f.framed);
 }
 
-app::ProgramInfo info(fb::ProgramKind kind) {
-    return kind == fb::ProgramKind::Console
+app::ProgramInfo info(app::ProgramKind kind) {
+    return kind == app::ProgramKind::Console
                ? app::ProgramInfo{QStringLiteral("Corvane"), QStringLiteral("2.26.1.6"), kind}
                : app::ProgramInfo{QStringLiteral("Vantrel"), QStringLiteral("2.25.12.6"), kind};
 }
@@ -116,7 +116,7 @@ void WindowGeometryTest::mainWindowFirstShown() {
     QFETCH(bool, console);
     QFETCH(QSize, clientBelowMenu);
     testsupport::RecordingBoxes boxes;
-    app::TMainF window(info(console ? fb::ProgramKind::Console : fb::ProgramKind::Monitor), boxes);
+    app::TMainF window(info(console ? app::ProgramKind::Console : app::ProgramKind::Monitor), boxes);
     console::ConsoleParts consoleParts;
     monitor::MonitorParts monitorParts;
     if (console)
@@ -153,7 +153,7 @@ void WindowGeometryTest::plainBoxCentredWithItsFinalSize_data() {
 void WindowGeometryTest::plainBoxCentredWithItsFinalSize() {
     QFETCH(bool, owned);
     testsupport::RecordingBoxes boxes;
-    app::TMainF window(info(fb::ProgramKind::Console), boxes);
+    app::TMainF window(info(app::ProgramKind::Console), boxes);
     window.bFirst = false;
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));

@@ -20,7 +20,7 @@ void RecordingCursor::restoreCursor() {
 
 Console::Console(const QString& databaseName)
     : window(
-          app::ProgramInfo{QStringLiteral("Corvane"), QStringLiteral("2.26.1.6"), fb::ProgramKind::Console},
+          app::ProgramInfo{QStringLiteral("Corvane"), QStringLiteral("2.26.1.6"), app::ProgramKind::Console},
           boxes) {
     parts.cursor = &cursor;
     parts.stopwatch = &stopwatch;

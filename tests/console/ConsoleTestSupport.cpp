@@ -152,7 +152,7 @@ QByteArray patternBytes(qint64 size, quint32 seed) {
 }
 
 LoaderSession::LoaderSession(const testdb::TestDatabase& db)
-    : dm(fb::ProgramKind::Console, window, testdb::settingsFor(db.connectionName())) {
+    : dm(testdb::kConsoleNeeds, window, testdb::settingsFor(db.connectionName())) {
     dm.IBD.Open();
     QObject::connect(&dm.IBReports, &fb::TIBDataSet::afterOpen, [this] { ++reportOpens; });
 }

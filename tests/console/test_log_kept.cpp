@@ -78,7 +78,7 @@ void LogKeptTest::cleanup() {
 
 void LogKeptTest::connectConsole() {
     RecordingWindow window;
-    fb::TDM dm(fb::ProgramKind::Console, window, testdb::settingsFor(db_->connectionName()));
+    fb::TDM dm(testdb::kConsoleNeeds, window, testdb::settingsFor(db_->connectionName()));
     dm.BeforeLogEmptied = [&] { console::keepLog(dm, dir_->path(), kStamp); };
     dm.IBD.Open();
     QVERIFY(window.connected);

@@ -75,18 +75,19 @@ void ClientLibraryTest::candidates() {
 }
 
 void ClientLibraryTest::dataModuleCannotBeCreated_data() {
-    QTest::addColumn<ProgramKind>("kind");
-    QTest::newRow("console") << ProgramKind::Console;
-    QTest::newRow("monitor") << ProgramKind::Monitor;
+    QTest::addColumn<bool>("monitor");
+    QTest::newRow("console") << false;
+    QTest::newRow("monitor") << true;
 }
 
 void ClientLibraryTest::dataModuleCannotBeCreated() {
-    QFETCH(ProgramKind, kind);
+    QFETCH(bool, monitor);
     // Twice: a failed search is not forgotten, and the error stays the same.
     for (int attempt = 0; attempt < 2; ++attempt) {
         testdb::RecordingWindow window;
         try {
-            TDM dm(kind, window, testdb::settingsFor(QStringLiteral("127.0.0.1:/nowhere/Tarvel.FDB")));
+            TDM dm(monitor ? testdb::kMonitorNeeds : testdb::kConsoleNeeds, window,
+                   testdb::settingsFor(QStringLiteral("127.0.0.1:/nowhere/Tarvel.FDB")));
             QFAIL("the data module was created without the client library");
         } catch (const DbError& e) {
             QVERIFY2(e.message().contains(kMissing), qPrintable(e.message()));
@@ -106,7 +107,7 @@ void ClientLibraryTest::programsStartWithoutDatabase() {
     QFETCH(bool, monitor);
     app::QtMessageBoxes boxes; // none may open: a box would hold the test until its time-out
     app::TMainF window({monitor ? QStringLiteral("Vantrel") : QStringLiteral("Corvane"), QStringLiteral("1"),
-                        monitor ? ProgramKind::Monitor : ProgramKind::Console},
+                        monitor ? app::ProgramKind::Monitor : app::ProgramKind::Console},
                        boxes);
     console::ConsoleParts consoleParts;
     monitor::MonitorParts monitorParts;

@@ -87,7 +87,7 @@ void DataModuleTest::firmRow() {
     if (!rows.isEmpty())
         db.exec(rows);
     RecordingWindow window;
-    TDM dm(ProgramKind::Console, window, testdb::settingsFor(db.connectionName()));
+    TDM dm(testdb::kConsoleNeeds, window, testdb::settingsFor(db.connectionName()));
     QVERIFY(!dm.IBD.Connected()); // creating the console's module connects nothing
     dm.IBD.Open();
     QVERIFY(window.connected);
@@ -102,7 +102,7 @@ void DataModuleTest::firmIdThatIsNotANumber() {
         QStringList{QStringLiteral("create table FIRMA (ID varchar(10), NAME varchar(10), GRAD varchar(10))"),
                     QStringLiteral("insert into FIRMA values ('abc', 'x', 'y')")});
     RecordingWindow window;
-    TDM dm(ProgramKind::Console, window, testdb::settingsFor(db.connectionName()));
+    TDM dm(testdb::kConsoleNeeds, window, testdb::settingsFor(db.connectionName()));
     dm.IBD.Open();
     QVERIFY(dm.IBD.Connected());
     QVERIFY(!window.connected);
@@ -117,7 +117,7 @@ void DataModuleTest::consoleEmptiesLogOnConnect() {
                         QStringLiteral("insert into EURO_LOG (LOG_MSG) values ('стар ред 2')")});
     {
         RecordingWindow window;
-        TDM dm(ProgramKind::Console, window, testdb::settingsFor(db.connectionName()));
+        TDM dm(testdb::kConsoleNeeds, window, testdb::settingsFor(db.connectionName()));
         dm.IBD.Open();
         // Committed at once: another connection sees the empty log while the console runs.
         QCOMPARE(db.queryInt(QStringLiteral("select count(*) from EURO_LOG")), 0);
@@ -126,7 +126,7 @@ void DataModuleTest::consoleEmptiesLogOnConnect() {
     db.exec(QStringList{QStringLiteral("insert into EURO_LOG (LOG_MSG) values ('ред')"),
                         QStringLiteral("drop table FIRMA")});
     RecordingWindow window;
-    TDM dm(ProgramKind::Console, window, testdb::settingsFor(db.connectionName()));
+    TDM dm(testdb::kConsoleNeeds, window, testdb::settingsFor(db.connectionName()));
     dm.IBD.Open();
     QVERIFY(!window.connected);
     QCOMPARE(db.queryInt(QStringLiteral("select count(*) from EURO_LOG")), 0);
@@ -134,7 +134,7 @@ void DataModuleTest::consoleEmptiesLogOnConnect() {
 
 void DataModuleTest::secondOpenRunsNoEvent() {
     RecordingWindow window;
-    TDM dm(ProgramKind::Console, window, testdb::settingsFor(db_->connectionName()));
+    TDM dm(testdb::kConsoleNeeds, window, testdb::settingsFor(db_->connectionName()));
     dm.IBD.Open();
     const QString caption = window.title;
     const int attempts = window.connectedSetFalse;
@@ -145,7 +145,7 @@ void DataModuleTest::secondOpenRunsNoEvent() {
 
 void DataModuleTest::failedStatementLeavesTransactionActive() {
     RecordingWindow window;
-    TDM dm(ProgramKind::Console, window, testdb::settingsFor(db_->connectionName()));
+    TDM dm(testdb::kConsoleNeeds, window, testdb::settingsFor(db_->connectionName()));
     dm.IBD.Open();
     QVERIFY_THROWS_EXCEPTION(DbError, dm.RunStatement(QStringLiteral("select R from FAIL_BG"), {}, {}));
     QVERIFY(dm.IBT.Active());
@@ -159,7 +159,7 @@ void DataModuleTest::monitorCreationFailsWithoutLogTable() {
     RecordingWindow window;
     window.title = QStringLiteral("Vantrel");
     std::unique_ptr<TDM> dm;
-    QVERIFY_THROWS_EXCEPTION(DbError, dm = std::make_unique<TDM>(ProgramKind::Monitor, window,
+    QVERIFY_THROWS_EXCEPTION(DbError, dm = std::make_unique<TDM>(testdb::kMonitorNeeds, window,
                                                                  testdb::settingsFor(db.connectionName())));
     QVERIFY(!dm);
     // The after-connect step had run before the log failed to open.
@@ -172,7 +172,7 @@ void DataModuleTest::monitorMakesTwoAttemptsWhenUnreachable() {
     RecordingWindow window;
     window.title = QStringLiteral("Vantrel");
     QVERIFY_THROWS_EXCEPTION(
-        DbError, TDM(ProgramKind::Monitor, window, testdb::settingsFor(testdb::unreachableName())));
+        DbError, TDM(testdb::kMonitorNeeds, window, testdb::settingsFor(testdb::unreachableName())));
     QCOMPARE(window.connectedSetFalse, 2);
     QVERIFY(!window.connected);
     QCOMPARE(window.title, QStringLiteral("Vantrel"));
@@ -180,7 +180,7 @@ void DataModuleTest::monitorMakesTwoAttemptsWhenUnreachable() {
 
 void DataModuleTest::consoleAttachFailureRaises() {
     RecordingWindow window;
-    TDM dm(ProgramKind::Console, window,
+    TDM dm(testdb::kConsoleNeeds, window,
            testdb::settingsFor(testdb::connectionName("/nonexistent/Tarvel.FDB")));
     QVERIFY_THROWS_EXCEPTION(DbError, dm.IBD.Open());
     QVERIFY(!dm.IBD.Connected());
@@ -192,7 +192,7 @@ void DataModuleTest::dataModuleCommitsAtExit() {
     db_->exec(QStringLiteral("delete from T"));
     {
         RecordingWindow window;
-        TDM dm(ProgramKind::Console, window, testdb::settingsFor(db_->connectionName()));
+        TDM dm(testdb::kConsoleNeeds, window, testdb::settingsFor(db_->connectionName()));
         dm.IBD.Open();
         dm.IBSQL.setSQL(QStringLiteral("insert into T (ID) values (7)"));
         dm.IBSQL.ExecQuery(); // no commit-retaining
@@ -213,7 +213,7 @@ void DataModuleTest::failedMonitorSetUpCommits() {
     });
     RecordingWindow window;
     QVERIFY_THROWS_EXCEPTION(DbError,
-                             TDM(ProgramKind::Monitor, window, testdb::settingsFor(db.connectionName())));
+                             TDM(testdb::kMonitorNeeds, window, testdb::settingsFor(db.connectionName())));
     QVERIFY(window.connected);
     QCOMPARE(db.queryInt(QStringLiteral("select count(*) from MARKS")), 1);
 }
@@ -235,7 +235,7 @@ void DataModuleTest::failedRowLeavesDatasetConsistent() {
                     QStringLiteral("insert into LOG values (3, null)"),
                     QStringLiteral("insert into LOG values (4, null)")});
     RecordingWindow window;
-    TDM dm(ProgramKind::Console, window, testdb::settingsFor(db.connectionName()));
+    TDM dm(testdb::kConsoleNeeds, window, testdb::settingsFor(db.connectionName()));
     dm.IBD.Open();
     qint64 connection = 0;
     dm.RunStatement(QStringLiteral("select current_connection from rdb$database"), {}, [&](TIBSQL& q) {

@@ -79,7 +79,7 @@ void StatementTest::namedParameters() {
 
 void StatementTest::parameterBoundByName() {
     RecordingWindow window;
-    TDM dm(ProgramKind::Console, window, testdb::settingsFor(db_->connectionName()));
+    TDM dm(testdb::kConsoleNeeds, window, testdb::settingsFor(db_->connectionName()));
     dm.IBD.Open();
     QString text;
     // The same name twice, set once; an integer and a text parameter.
@@ -97,7 +97,7 @@ void StatementTest::parameterBoundByName() {
 
 void StatementTest::unknownParameterIsAnError() {
     RecordingWindow window;
-    TDM dm(ProgramKind::Console, window, testdb::settingsFor(db_->connectionName()));
+    TDM dm(testdb::kConsoleNeeds, window, testdb::settingsFor(db_->connectionName()));
     dm.IBD.Open();
     QVERIFY_THROWS_EXCEPTION(DbError,
                              dm.RunStatement(QStringLiteral("select 1 from rdb$database where 1=:A"),
@@ -106,7 +106,7 @@ void StatementTest::unknownParameterIsAnError() {
 
 void StatementTest::errorTextForm() {
     RecordingWindow window;
-    TDM dm(ProgramKind::Console, window, testdb::settingsFor(db_->connectionName()));
+    TDM dm(testdb::kConsoleNeeds, window, testdb::settingsFor(db_->connectionName()));
     dm.IBD.Open();
     try {
         dm.RunStatement(QStringLiteral("select * from NO_SUCH_TABLE"), {}, {});
@@ -121,7 +121,7 @@ void StatementTest::errorTextForm() {
 
 void StatementTest::procedureExceptionKeepsCyrillic() {
     RecordingWindow window;
-    TDM dm(ProgramKind::Console, window, testdb::settingsFor(db_->connectionName()));
+    TDM dm(testdb::kConsoleNeeds, window, testdb::settingsFor(db_->connectionName()));
     dm.IBD.Open();
     try {
         dm.RunStatement(QStringLiteral("select R from FAIL_BG"), {}, {});
@@ -140,7 +140,7 @@ void StatementTest::procedureExceptionKeepsCyrillic() {
 void StatementTest::cyrillicRoundTrip() {
     db_->exec(QStringLiteral("delete from T"));
     RecordingWindow window;
-    TDM dm(ProgramKind::Console, window, testdb::settingsFor(db_->connectionName()));
+    TDM dm(testdb::kConsoleNeeds, window, testdb::settingsFor(db_->connectionName()));
     dm.IBD.Open();
     const QString text = QStringLiteral("Иванов № 5 — 10,00 €");
     dm.RunStatement(QStringLiteral("insert into T (ID, NAME) values (1, :NAME)"),
@@ -155,7 +155,7 @@ void StatementTest::cyrillicRoundTrip() {
 
 void StatementTest::unmappableParameterIsAnError() {
     RecordingWindow window;
-    TDM dm(ProgramKind::Console, window, testdb::settingsFor(db_->connectionName()));
+    TDM dm(testdb::kConsoleNeeds, window, testdb::settingsFor(db_->connectionName()));
     dm.IBD.Open();
     try {
         dm.RunStatement(
@@ -186,7 +186,7 @@ void StatementTest::blobLargerThanBufferByteForByte() {
     db_->exec(QStringList{QStringLiteral("delete from BLOBS"),
                           QStringLiteral("insert into BLOBS (ID) values (1)")});
     RecordingWindow window;
-    TDM dm(ProgramKind::Console, window, testdb::settingsFor(db_->connectionName()));
+    TDM dm(testdb::kConsoleNeeds, window, testdb::settingsFor(db_->connectionName()));
     dm.IBD.Open();
     QByteArray content(2 * 1024 * 1024 + 12345, Qt::Uninitialized);
     QRandomGenerator generator(7);
@@ -220,7 +220,7 @@ void StatementTest::blobLargerThanBufferByteForByte() {
 
 void StatementTest::emptyResultReadsAsNullValues() {
     RecordingWindow window;
-    TDM dm(ProgramKind::Console, window, testdb::settingsFor(db_->connectionName()));
+    TDM dm(testdb::kConsoleNeeds, window, testdb::settingsFor(db_->connectionName()));
     dm.IBD.Open();
     dm.IBQ.setSelectSQL(QStringLiteral("select ID, NAME from T where 1 = 0"));
     dm.IBQ.Open();
@@ -231,7 +231,7 @@ void StatementTest::emptyResultReadsAsNullValues() {
 
 void StatementTest::columnKinds() {
     RecordingWindow window;
-    TDM dm(ProgramKind::Console, window, testdb::settingsFor(db_->connectionName()));
+    TDM dm(testdb::kConsoleNeeds, window, testdb::settingsFor(db_->connectionName()));
     dm.IBD.Open();
     // From 4.0 on, the current time and stamp carry the session's time zone.
     const bool zoned = dm.IBD.attachment().serverMajorVersion() >= 4;
@@ -308,7 +308,7 @@ void StatementTest::dateAndTimeReadAsStored() {
     QFETCH(QTime, time);
     QFETCH(QString, text);
     RecordingWindow window;
-    TDM dm(ProgramKind::Console, window, testdb::settingsFor(db_->connectionName()));
+    TDM dm(testdb::kConsoleNeeds, window, testdb::settingsFor(db_->connectionName()));
     dm.IBD.Open();
     dm.IBQ.setSelectSQL(QStringLiteral("select %1 as V from rdb$database").arg(expression));
     dm.IBQ.Open();

@@ -122,7 +122,7 @@ void TransactionTest::environmentLoginReplacesBuiltIn() {
     RecordingWindow window;
     ConnectionSettings settings = testdb::settingsFor(db_->connectionName());
     settings.password = QStringLiteral("wrong");
-    TDM dm(ProgramKind::Console, window, settings);
+    TDM dm(testdb::kConsoleNeeds, window, settings);
     try {
         dm.IBD.Open();
         QFAIL("attached with a wrong password");
@@ -135,7 +135,7 @@ void TransactionTest::environmentLoginReplacesBuiltIn() {
 void TransactionTest::readCommittedSeesOtherCommits() {
     db_->exec(QStringLiteral("delete from T"));
     RecordingWindow window;
-    TDM dm(ProgramKind::Console, window, testdb::settingsFor(db_->connectionName()));
+    TDM dm(testdb::kConsoleNeeds, window, testdb::settingsFor(db_->connectionName()));
     dm.IBD.Open();
     OtherConnection other(*db_);
     auto committed = other.begin();
@@ -158,7 +158,7 @@ void TransactionTest::conflictFailsAtOnce() {
     db_->exec(QStringList{QStringLiteral("delete from T"),
                           QStringLiteral("insert into T (ID, NAME) values (1, 'a')")});
     RecordingWindow window;
-    TDM dm(ProgramKind::Console, window, testdb::settingsFor(db_->connectionName()));
+    TDM dm(testdb::kConsoleNeeds, window, testdb::settingsFor(db_->connectionName()));
     dm.IBD.Open();
     OtherConnection other(*db_);
     auto holder = other.begin();
@@ -185,7 +185,7 @@ void TransactionTest::commitRetainingKeepsTransactionAndDatasets() {
                           QStringLiteral("insert into T (ID) values (2)"),
                           QStringLiteral("insert into T (ID) values (3)")});
     RecordingWindow window;
-    TDM dm(ProgramKind::Console, window, testdb::settingsFor(db_->connectionName()));
+    TDM dm(testdb::kConsoleNeeds, window, testdb::settingsFor(db_->connectionName()));
     dm.IBD.Open();
     TIBDataSet set(dm.IBD, dm.IBT);
     set.setSelectSQL(QStringLiteral("select ID from T order by ID"));
@@ -205,7 +205,7 @@ void TransactionTest::commitRetainingKeepsTransactionAndDatasets() {
 void TransactionTest::rollbackRetainingUndoesOnlySinceLastCommit() {
     db_->exec(QStringLiteral("delete from T"));
     RecordingWindow window;
-    TDM dm(ProgramKind::Console, window, testdb::settingsFor(db_->connectionName()));
+    TDM dm(testdb::kConsoleNeeds, window, testdb::settingsFor(db_->connectionName()));
     dm.IBD.Open();
     dm.IBSQL.setSQL(QStringLiteral("insert into T (ID) values (1)"));
     dm.IBSQL.ExecQuery();
@@ -220,7 +220,7 @@ void TransactionTest::rollbackRetainingUndoesOnlySinceLastCommit() {
 
 void TransactionTest::prepareNeedsActiveTransaction() {
     RecordingWindow window;
-    TDM dm(ProgramKind::Console, window, testdb::settingsFor(db_->connectionName()));
+    TDM dm(testdb::kConsoleNeeds, window, testdb::settingsFor(db_->connectionName()));
     dm.IBSQL.setSQL(QStringLiteral("select 1 from rdb$database"));
     QVERIFY_THROWS_EXCEPTION(DbError, dm.IBSQL.Prepare()); // not connected
     dm.IBD.Open();

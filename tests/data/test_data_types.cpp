@@ -96,7 +96,7 @@ void TypesTest::init() {
 
 std::unique_ptr<TDM> TypesTest::connect() {
     auto dm =
-        std::make_unique<TDM>(ProgramKind::Console, window_, testdb::settingsFor(db_->connectionName()));
+        std::make_unique<TDM>(testdb::kConsoleNeeds, window_, testdb::settingsFor(db_->connectionName()));
     dm->IBD.Open();
     return dm;
 }

@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     const bool monitor = qstrcmp(argv[1], "Vantrel") == 0;
     app::QtMessageBoxes boxes;
     app::TMainF window({QString::fromLocal8Bit(argv[1]), QStringLiteral("1"),
-                        monitor ? fb::ProgramKind::Monitor : fb::ProgramKind::Console},
+                        monitor ? app::ProgramKind::Monitor : app::ProgramKind::Console},
                        boxes);
     console::ConsoleParts consoleParts;
     monitor::MonitorParts monitorParts;

@@ -13,6 +13,10 @@
 
 namespace testdb {
 
+// The data module as each program asks for it.
+inline constexpr fb::DataModuleNeeds kConsoleNeeds{.logEmptiedOnConnect = true};
+inline constexpr fb::DataModuleNeeds kMonitorNeeds{.logReadAtCreation = true};
+
 // The private server's port; fails the test run (qFatal) when the set-up did not start one.
 int serverPort();
 QString serverRoot();

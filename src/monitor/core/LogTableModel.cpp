@@ -18,6 +18,10 @@ constexpr qint64 kDayMs = 86'400'000;
 QDateTime momentOf(qint64 ms) {
     return QDateTime(QDate::fromJulianDay(ms / kDayMs), QTime::fromMSecsSinceStartOfDay(int(ms % kDayMs)));
 }
+
+bool isNumber(LogRows::Kind kind) {
+    return kind == LogRows::Kind::Integer || kind == LogRows::Kind::Real;
+}
 } // namespace
 
 LogTableModel::LogTableModel(const QStringList& fields, const QString& keyField, QObject* parent)
@@ -266,8 +270,7 @@ QVariant LogTableModel::data(const QModelIndex& index, int role) const {
         return {};
     if (role == Qt::TextAlignmentRole) {
         // Tall rows (wrapped messages) read from their first line.
-        const Qt::Alignment horizontal =
-            rows_->kind(column) == LogRows::Kind::Integer ? Qt::AlignRight : Qt::AlignLeft;
+        const Qt::Alignment horizontal = isNumber(rows_->kind(column)) ? Qt::AlignRight : Qt::AlignLeft;
         return QVariant::fromValue(horizontal | Qt::AlignTop);
     }
     if (row < 0 || row >= rows_->rowCount() || rows_->isNull(row, column))
@@ -275,14 +278,8 @@ QVariant LogTableModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
         return rows_->text(row, column);
-    case SortRole: {
-        const LogRows::Kind kind = rows_->kind(column);
-        const std::optional<qint64> n =
-            kind == LogRows::Kind::Text ? std::nullopt : rows_->number(row, column);
-        if (!n)
-            return rows_->text(row, column);
-        return kind == LogRows::Kind::Integer ? QVariant(*n) : QVariant(momentOf(*n));
-    }
+    case SortRole:
+        return sortValue(row, column);
     case ShortFormsRole: {
         // A date with a time of day: without the year, then the time of day alone.
         if (rows_->kind(column) != LogRows::Kind::Temporal ||
@@ -298,6 +295,33 @@ QVariant LogTableModel::data(const QModelIndex& index, int role) const {
     default:
         return {};
     }
+}
+
+QVariant LogTableModel::sortValue(int row, int column) const {
+    // For whoever reads the role; the proxy itself sorts by the exact keys (compare()).
+    switch (rows_->kind(column)) {
+    case LogRows::Kind::Integer: {
+        const std::optional<qint64> n = rows_->number(row, column);
+        const std::optional<LogRows::ExactKey> exact = rows_->exactKey(row, column);
+        if (n && exact && LogRows::ExactKey(*n) == *exact)
+            return QVariant(*n);
+        bool ok = false; // decimals, or past 64 bits: the nearest double
+        if (const double value = rows_->text(row, column).toDouble(&ok); ok)
+            return QVariant(value);
+        break;
+    }
+    case LogRows::Kind::Real:
+        if (const std::optional<long double> value = rows_->realKey(row, column))
+            return QVariant(static_cast<double>(*value));
+        break;
+    case LogRows::Kind::Temporal:
+        if (const std::optional<qint64> ms = rows_->number(row, column))
+            return QVariant(momentOf(*ms));
+        break;
+    case LogRows::Kind::Text:
+        break;
+    }
+    return rows_->text(row, column);
 }
 
 int LogTableModel::compare(int a, int b, int column) const {

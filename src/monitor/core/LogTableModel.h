@@ -70,8 +70,9 @@ public:
     // The moment in `field` of a row; invalid when null or not a moment.
     QDateTime moment(int row, const QString& field) const;
 
-    // < 0, 0, > 0 as row `a` sorts before, with or after row `b` by `column`, ascending: as
-    // SortRole orders them, from keys read once per reload.
+    // < 0, 0, > 0 as row `a` sorts before, with or after row `b` by `column`, ascending, from
+    // keys read once per reload: as SortRole orders them, but exact numbers by every digit and
+    // zoned moments by their instant.
     int compare(int a, int b, int column) const;
     // Every row sorted by `column` (-1: as they are), ties in their own order.
     std::vector<int> rowsSortedBy(int column, Qt::SortOrder order) const;
@@ -80,6 +81,8 @@ public:
     QString rowsText(const std::vector<int>& rows, const QList<int>& columns) const;
 
 private:
+    QVariant sortValue(int row, int column) const;
+
     struct Line {
         qint64 key;
         int source; // the line's row in rows_, -1 once it is gone

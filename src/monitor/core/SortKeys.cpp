@@ -1,21 +1,39 @@
 #include "SortKeys.h"
 
+#include <cmath>
+
 namespace monitor {
+
+namespace {
+
+template <typename T> int threeWay(const T& x, const T& y) {
+    return x < y ? -1 : y < x ? 1 : 0;
+}
+
+} // namespace
 
 SortKeys::SortKeys(const LogRows& rows, int column) : column_(column) {
     const int count = rows.rowCount();
-    const bool text = rows.kind(column) == LogRows::Kind::Text;
+    const LogRows::Kind kind = rows.kind(column);
     slot_.resize(static_cast<size_t>(count), Slot::Null);
-    if (!text)
-        numbers_.resize(static_cast<size_t>(count));
+    if (kind == LogRows::Kind::Real)
+        real_.resize(static_cast<size_t>(count));
+    else if (kind != LogRows::Kind::Text)
+        exact_.resize(static_cast<size_t>(count));
     for (int row = 0; row < count; ++row) {
         const auto r = static_cast<size_t>(row);
         if (rows.isNull(row, column))
             continue;
-        if (!text) {
-            if (const std::optional<qint64> n = rows.number(row, column)) {
-                numbers_[r] = *n;
-                slot_[r] = Slot::Number;
+        if (kind == LogRows::Kind::Real) {
+            if (const std::optional<long double> v = rows.realKey(row, column)) {
+                real_[r] = *v;
+                slot_[r] = Slot::Real;
+                continue;
+            }
+        } else if (kind != LogRows::Kind::Text) {
+            if (const std::optional<LogRows::ExactKey> v = rows.exactKey(row, column)) {
+                exact_[r] = *v;
+                slot_[r] = Slot::Exact;
                 continue;
             }
         }
@@ -35,8 +53,14 @@ int SortKeys::compare(int a, int b) const {
     switch (x) {
     case Slot::Null:
         return 0;
-    case Slot::Number:
-        return numbers_[i] < numbers_[j] ? -1 : numbers_[i] > numbers_[j] ? 1 : 0;
+    case Slot::Exact:
+        return threeWay(exact_[i], exact_[j]);
+    case Slot::Real: {
+        const bool nanI = std::isnan(real_[i]), nanJ = std::isnan(real_[j]);
+        if (nanI || nanJ)
+            return int(nanJ) - int(nanI); // NaN first, as the server orders DECFLOAT
+        return threeWay(real_[i], real_[j]);
+    }
     case Slot::Text:
         return QString::compare(texts_[i], texts_[j]);
     }

@@ -8,9 +8,10 @@
 
 namespace monitor {
 
-// Sort keys of one column for every row, read once: numbers and moments compare as integers,
-// anything else as case-folded text. Nulls come first, as the server orders them; a value of
-// a number column that could not be read as a number comes after the numbers, by its text.
+// Sort keys of one column for every row, read once: exact numbers by every digit, moments by
+// their instant, approximate numbers as long doubles (NaN before the numbers), anything else
+// as case-folded text. Nulls come first, as the server orders them; a value of a typed column
+// that could not be read as one comes after the values that could, by its text.
 class SortKeys {
 public:
     SortKeys(const LogRows& rows, int column);
@@ -20,11 +21,12 @@ public:
     int column() const { return column_; }
 
 private:
-    enum class Slot : char { Null, Number, Text };
+    enum class Slot : char { Null, Exact, Real, Text };
 
     int column_;
     std::vector<Slot> slot_;
-    std::vector<qint64> numbers_;
+    std::vector<LogRows::ExactKey> exact_;
+    std::vector<long double> real_;
     std::vector<QString> texts_;
 };
 

@@ -1,0 +1,185 @@
+#include "DataSetCells.h"
+
+#include "data/components/CellText.h"
+
+#include <QDateTime>
+#include <QHash>
+
+#include <cmath>
+#include <exception>
+#include <limits>
+
+namespace fb {
+
+namespace {
+
+constexpr qint64 kMsPerDay = 86'400'000;
+
+DataSetCells::Order orderOf(ColumnKind kind) {
+    switch (kind) {
+    case ColumnKind::Integer:
+    case ColumnKind::Decimal:
+        return DataSetCells::Order::Exact;
+    case ColumnKind::Float:
+    case ColumnKind::DecFloat:
+        return DataSetCells::Order::Real;
+    case ColumnKind::Date:
+    case ColumnKind::Time:
+    case ColumnKind::Timestamp:
+    case ColumnKind::TimeTz:
+    case ColumnKind::TimestampTz:
+        return DataSetCells::Order::Moment;
+    default:
+        return DataSetCells::Order::Text;
+    }
+}
+
+qint64 msSinceJulianStart(const QDate& date, const QTime& time) {
+    return (date.isValid() ? date.toJulianDay() * kMsPerDay : 0) +
+           (time.isValid() ? time.msecsSinceStartOfDay() : 0);
+}
+
+// On the clock of the value's own zone, as the grid shows it.
+qint64 wallClock(const FieldValue& v) {
+    const ColumnKind kind = v.column()->kind();
+    const bool timeOnly = kind == ColumnKind::Time || kind == ColumnKind::TimeTz;
+    return msSinceJulianStart(timeOnly ? QDate() : v.asDate(),
+                              kind == ColumnKind::Date ? QTime() : v.asTime());
+}
+
+// A zoned value at its instant in UTC; nothing for a zone this workstation does not know.
+std::optional<qint64> instant(const FieldValue& v) {
+    if (v.column()->kind() == ColumnKind::TimestampTz) {
+        const QDateTime at = v.asTimestampTz().toDateTime();
+        if (!at.isValid())
+            return std::nullopt;
+        const QDateTime utc = at.toUTC();
+        return msSinceJulianStart(utc.date(), utc.time());
+    }
+    // A time of day in a zone: the server places it on 1 January 2020 to find the zone's
+    // offset, and orders by the time of day in UTC.
+    const TimeTz time = v.asTimeTz();
+    const QDateTime at = TimestampTz{QDate(2020, 1, 1), time.time, time.zone}.toDateTime();
+    if (!at.isValid())
+        return std::nullopt;
+    return at.toUTC().time().msecsSinceStartOfDay();
+}
+
+long double realOf(const DecFloat& value) {
+    if (value.isNaN())
+        return std::numeric_limits<long double>::quiet_NaN();
+    long double magnitude = std::numeric_limits<long double>::infinity();
+    if (value.isFinite())
+        magnitude = static_cast<long double>(value.coefficient.wide()) * std::pow(10.0L, value.exponent);
+    return value.negative ? -magnitude : magnitude;
+}
+
+} // namespace
+
+DataSetCells::DataSetCells(const TDataSource& source) : source_(source), dataSet_(*source.DataSet) {}
+
+DataSetCells::~DataSetCells() = default;
+
+void DataSetCells::refreshColumns() {
+    rawDecoders_.clear();
+    const int columns = dataSet_.Active() ? dataSet_.FieldCount() : 0;
+    rawDecoders_.resize(static_cast<size_t>(columns));
+    for (int column = 0; column < columns; ++column) {
+        const QByteArray codec = source_.RawText.codecOf(dataSet_, column);
+        if (!codec.isEmpty())
+            rawDecoders_[static_cast<size_t>(column)] =
+                std::make_unique<QStringDecoder>(codec.constData(), QStringConverter::Flag::Stateless);
+    }
+}
+
+int DataSetCells::rowCount() const {
+    return dataSet_.Active() ? dataSet_.RecordCount() : 0;
+}
+
+int DataSetCells::columnIndex(const QString& fieldName) const {
+    return dataSet_.Active() ? dataSet_.FieldIndex(fieldName) : -1;
+}
+
+DataSetCells::Order DataSetCells::order(int column) const {
+    return orderOf(dataSet_.columnInfo(column).kind());
+}
+
+bool DataSetCells::isNull(int row, int column) const {
+    return dataSet_.value(row, column).isNull();
+}
+
+QString DataSetCells::text(int row, int column) const {
+    const auto index = static_cast<size_t>(column);
+    return cellText(dataSet_.value(row, column),
+                    index < rawDecoders_.size() ? rawDecoders_[index].get() : nullptr);
+}
+
+std::optional<qint64> DataSetCells::number(int row, int column) const {
+    const FieldValue v = dataSet_.value(row, column);
+    if (v.isNull())
+        return std::nullopt;
+    try {
+        switch (orderOf(v.column()->kind())) {
+        case Order::Exact:
+            // INT128 and NUMERIC(38) come as text; past 64 bits at the range's nearest end.
+            return v.column()->readAsText() ? v.asInt128().toInt64Saturated() : v.asInt64();
+        case Order::Moment:
+            return wallClock(v);
+        default:
+            return std::nullopt;
+        }
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<ExactKey> DataSetCells::exactKey(int row, int column) const {
+    const FieldValue v = dataSet_.value(row, column);
+    if (v.isNull())
+        return std::nullopt;
+    try {
+        switch (v.column()->kind()) {
+        case ColumnKind::Integer:
+        case ColumnKind::Decimal:
+            return v.asDecimal().unscaled.wide();
+        case ColumnKind::TimeTz:
+        case ColumnKind::TimestampTz:
+            return instant(v);
+        default:
+            if (orderOf(v.column()->kind()) == Order::Moment)
+                return wallClock(v);
+            return std::nullopt;
+        }
+    } catch (const std::exception&) {
+        return std::nullopt; // the server's text that could not be read: sorts as text
+    }
+}
+
+std::optional<long double> DataSetCells::realKey(int row, int column) const {
+    const FieldValue v = dataSet_.value(row, column);
+    if (v.isNull())
+        return std::nullopt;
+    try {
+        switch (v.column()->kind()) {
+        case ColumnKind::DecFloat:
+            return realOf(v.asDecFloat());
+        case ColumnKind::Float:
+            return static_cast<long double>(v.asDouble());
+        default:
+            return std::nullopt;
+        }
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+size_t DataSetCells::fingerprint(int row, int column) const {
+    const FieldValue v = dataSet_.value(row, column);
+    return v.isNull() ? size_t(0x9e3779b9) : qHash(QByteArrayView(v.data(), v.size()));
+}
+
+int DataSetCells::currentRow() const {
+    return dataSet_.Active() ? dataSet_.RecNo() : -1;
+}
+
+} // namespace fb
