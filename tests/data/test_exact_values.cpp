@@ -64,19 +64,17 @@ void ExactValuesTest::int128Text() {
 }
 
 void ExactValuesTest::int128Arithmetic() {
-    // Across the boundary of the two halves.
+    // Past the 64-bit range on either side, and at its ends.
     const Int128 twoTo64 = *Int128::fromString(u"18446744073709551616");
-    QCOMPARE(twoTo64.high(), 1);
-    QCOMPARE(twoTo64.low(), 0u);
-    QCOMPARE((-twoTo64).toString(), QStringLiteral("-18446744073709551616"));
-    QVERIFY(-twoTo64 < Int128(-1));
+    const Int128 minusTwoTo64 = *Int128::fromString(u"-18446744073709551616");
+    QVERIFY(minusTwoTo64 < Int128(-1));
     QVERIFY(Int128(-1) < Int128(0));
     QVERIFY(Int128(std::numeric_limits<qint64>::max()) < twoTo64);
-    QCOMPARE(-Int128::min(), Int128::min());
     QVERIFY(Int128(std::numeric_limits<qint64>::min()).fitsInt64());
-    QVERIFY(!(-Int128(std::numeric_limits<qint64>::min())).fitsInt64());
+    QVERIFY(!Int128::fromString(u"-9223372036854775809")->fitsInt64());
+    QVERIFY(!Int128::fromString(u"9223372036854775808")->fitsInt64());
     QCOMPARE(twoTo64.toInt64Saturated(), std::numeric_limits<qint64>::max());
-    QCOMPARE((-twoTo64).toInt64Saturated(), std::numeric_limits<qint64>::min());
+    QCOMPARE(minusTwoTo64.toInt64Saturated(), std::numeric_limits<qint64>::min());
     QCOMPARE(twoTo64.toDouble(), 18446744073709551616.0);
     QCOMPARE(Int128::min().toDouble(), -1.7014118346046923e38);
 }

@@ -2,11 +2,13 @@
 // the server's order, the keys the grid sorts by must agree with the server's rank of every
 // line, so that two values the server tells apart never sort as equal or the wrong way round
 // (amounts that differ in their cents, INT128 past 64 bits, DECFLOAT fractions and specials,
-// zoned moments by their instant).
+// zoned moments by their instant). NaN is left out: the server's rank counts it equal to its
+// neighbour, so there is no order to hold it to.
 
 #include "TestDb.h"
 #include "data/DataModule.h"
 #include "data/client/Attachment.h"
+#include "data/client/DbError.h"
 #include "data/components/WholeTableRead.h"
 #include "monitor/core/DataSetRows.h"
 #include "monitor/core/SortKeys.h"
@@ -70,8 +72,7 @@ void SortOrderTest::keysFollowTheServersOrder_data() {
     row("decfloat(34)", 4, "decfloat(34)",
         {"1.25", "1.2", "1.20", "1.24", "-0.01", "0", "'1E+6000'", "'-1E+6000'", "'Infinity'", "'-Infinity'",
          "0.1000000000000000000000000000000001", "0.1"});
-    row("decfloat(16)", 4, "decfloat(16)",
-        {"1.5", "1.4", "-2.5", "1234567890123456", "1234567890123455", "'NaN'"});
+    row("decfloat(16)", 4, "decfloat(16)", {"1.5", "1.4", "-2.5", "1234567890123456", "1234567890123455"});
     row("timestamp with time zone", 4, "timestamp with time zone",
         {"'2026-07-01 10:00:00 Europe/Sofia'", "'2026-07-01 09:00:00 Europe/Berlin'",
          "'2026-07-01 08:30:00 +00:00'", "'2026-07-01 06:59:59 -03:00'", "'2026-12-31 23:00:00 -03:00'",
@@ -91,7 +92,11 @@ void SortOrderTest::keysFollowTheServersOrder() {
     QStringList statements{QStringLiteral("create table %1 (V %2)").arg(table, type)};
     for (const QString& value : values)
         statements << QStringLiteral("insert into %1 values (%2)").arg(table, value);
-    db_->exec(statements);
+    try {
+        db_->exec(statements);
+    } catch (const fb::DbError& e) {
+        QFAIL(qPrintable(e.message()));
+    }
 
     fb::TDM dm(testdb::kConsoleNeeds, window_, testdb::settingsFor(db_->connectionName()));
     dm.IBD.Open();

@@ -34,19 +34,12 @@ public:
     QString toString() const;
 
     int128 wide() const { return value_; }
-    qint64 high() const { return static_cast<qint64>(value_ >> 64); }
-    quint64 low() const { return static_cast<quint64>(value_); }
     bool isNegative() const { return value_ < 0; }
-    bool isZero() const { return value_ == 0; }
     bool fitsInt64() const;
     // The value when fitsInt64(), else the nearest end of the 64-bit range.
     qint64 toInt64Saturated() const;
     double toDouble() const;
 
-    // The smallest value stays itself, as in two's complement.
-    Int128 operator-() const {
-        return fromWide(static_cast<int128>(uint128(0) - static_cast<uint128>(value_)));
-    }
     friend bool operator==(const Int128&, const Int128&) = default;
     friend std::strong_ordering operator<=>(const Int128& a, const Int128& b) {
         return a.value_ < b.value_   ? std::strong_ordering::less

@@ -5,9 +5,7 @@
 #include <QDateTime>
 #include <QHash>
 
-#include <cmath>
 #include <exception>
-#include <limits>
 
 namespace fb {
 
@@ -19,9 +17,9 @@ DataSetCells::Order orderOf(ColumnKind kind) {
     switch (kind) {
     case ColumnKind::Integer:
     case ColumnKind::Decimal:
+    case ColumnKind::DecFloat:
         return DataSetCells::Order::Exact;
     case ColumnKind::Float:
-    case ColumnKind::DecFloat:
         return DataSetCells::Order::Real;
     case ColumnKind::Date:
     case ColumnKind::Time:
@@ -65,13 +63,33 @@ std::optional<qint64> instant(const FieldValue& v) {
     return at.toUTC().time().msecsSinceStartOfDay();
 }
 
-long double realOf(const DecFloat& value) {
+// A DECFLOAT as one integer that orders as the server orders the values: a finite value as
+// its adjusted exponent (-6176 ... 6144), then its coefficient widened to 34 digits, which
+// together stay below 1.24E+38; the infinities beyond every finite value, NaN after them.
+ExactKey decFloatKey(const DecFloat& value) {
+    constexpr int kDigits = 34;
+    constexpr int kExponentBias = 6177; // the smallest adjusted exponent, -6176, becomes 1
+    const ExactKey scale = [] {
+        ExactKey p = 1;
+        for (int i = 0; i < kDigits; ++i)
+            p *= 10;
+        return p;
+    }();
     if (value.isNaN())
-        return std::numeric_limits<long double>::quiet_NaN();
-    long double magnitude = std::numeric_limits<long double>::infinity();
-    if (value.isFinite())
-        magnitude = static_cast<long double>(value.coefficient.wide()) * std::pow(10.0L, value.exponent);
-    return value.negative ? -magnitude : magnitude;
+        return 12'500 * scale;
+    ExactKey key = 12'400 * scale; // infinity
+    if (value.isFinite()) {
+        ExactKey coefficient = value.coefficient.wide();
+        if (coefficient == 0)
+            return 0; // -0 too
+        int digits = 0;
+        for (ExactKey rest = coefficient; rest != 0; rest /= 10)
+            ++digits;
+        for (int i = digits; i < kDigits; ++i)
+            coefficient *= 10;
+        key = (value.exponent + digits - 1 + kExponentBias) * scale + coefficient;
+    }
+    return value.negative ? -key : key;
 }
 
 } // namespace
@@ -119,13 +137,14 @@ std::optional<qint64> DataSetCells::number(int row, int column) const {
     if (v.isNull())
         return std::nullopt;
     try {
-        switch (orderOf(v.column()->kind())) {
-        case Order::Exact:
+        switch (v.column()->kind()) {
+        case ColumnKind::Integer:
+        case ColumnKind::Decimal:
             // INT128 and NUMERIC(38) come as text; past 64 bits at the range's nearest end.
             return v.column()->readAsText() ? v.asInt128().toInt64Saturated() : v.asInt64();
-        case Order::Moment:
-            return wallClock(v);
         default:
+            if (orderOf(v.column()->kind()) == Order::Moment)
+                return wallClock(v);
             return std::nullopt;
         }
     } catch (const std::exception&) {
@@ -142,6 +161,8 @@ std::optional<ExactKey> DataSetCells::exactKey(int row, int column) const {
         case ColumnKind::Integer:
         case ColumnKind::Decimal:
             return v.asDecimal().unscaled.wide();
+        case ColumnKind::DecFloat:
+            return decFloatKey(v.asDecFloat());
         case ColumnKind::TimeTz:
         case ColumnKind::TimestampTz:
             return instant(v);
@@ -160,14 +181,9 @@ std::optional<long double> DataSetCells::realKey(int row, int column) const {
     if (v.isNull())
         return std::nullopt;
     try {
-        switch (v.column()->kind()) {
-        case ColumnKind::DecFloat:
-            return realOf(v.asDecFloat());
-        case ColumnKind::Float:
+        if (v.column()->kind() == ColumnKind::Float)
             return static_cast<long double>(v.asDouble());
-        default:
-            return std::nullopt;
-        }
+        return std::nullopt;
     } catch (const std::exception&) {
         return std::nullopt;
     }

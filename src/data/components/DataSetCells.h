@@ -24,8 +24,9 @@ class DataSetCells {
 public:
     // How a column's values order.
     enum class Order {
-        Exact,  // exact numbers (SMALLINT ... INT128, NUMERIC, DECIMAL): by exactKey()
-        Real,   // approximate and decimal floating-point numbers: by realKey()
+        Exact,  // exact and decimal numbers (SMALLINT ... INT128, NUMERIC, DECIMAL, DECFLOAT):
+                // by exactKey()
+        Real,   // approximate numbers (FLOAT, DOUBLE PRECISION): by realKey()
         Moment, // dates, times and time stamps: by exactKey()
         Text,   // anything else: by its text
     };
@@ -45,15 +46,16 @@ public:
     bool isNull(int row, int column) const;
     // The value as shown and saved (empty for null; see cellText).
     QString text(int row, int column) const;
-    // Exact numbers: the value in 64 bits (rounded to an integer, at the range's nearest
-    // end past it); moments: milliseconds since the start of the Julian calendar (a time of
+    // Integers and NUMERIC or DECIMAL: the value in 64 bits (rounded to an integer, at the
+    // range's nearest end past it); moments: milliseconds since the start of the Julian calendar (a time of
     // day alone: since midnight) on the clock of the value's own zone, as shown. None for a
     // null and for what could not be read.
     std::optional<qint64> number(int row, int column) const;
-    // Exact numbers: every digit, unscaled (a column's values share one scale); moments: as
-    // number(), but a zoned value at its instant in UTC, as the server orders them.
+    // Exact numbers: every digit, unscaled (a column's values share one scale); DECFLOAT: every
+    // digit too, NaN after the infinities; moments: as number(), but a zoned value at its
+    // instant in UTC. Each as the server orders them.
     std::optional<ExactKey> exactKey(int row, int column) const;
-    // Real numbers: the value as a long double; NaN for either NaN, infinities at the ends.
+    // Real numbers: the value as a long double.
     std::optional<long double> realKey(int row, int column) const;
     // A hash of the cell's bytes as the server sent them: nothing is decoded.
     size_t fingerprint(int row, int column) const;

@@ -58,7 +58,7 @@ int SortKeys::compare(int a, int b) const {
     case Slot::Real: {
         const bool nanI = std::isnan(real_[i]), nanJ = std::isnan(real_[j]);
         if (nanI || nanJ)
-            return int(nanJ) - int(nanI); // NaN first, as the server orders DECFLOAT
+            return int(nanI) - int(nanJ); // NaN after every number, as the server orders DECFLOAT
         return threeWay(real_[i], real_[j]);
     }
     case Slot::Text:

@@ -9,7 +9,7 @@
 namespace monitor {
 
 // Sort keys of one column for every row, read once: exact numbers by every digit, moments by
-// their instant, approximate numbers as long doubles (NaN before the numbers), anything else
+// their instant, approximate numbers as long doubles (NaN after the numbers), anything else
 // as case-folded text. Nulls come first, as the server orders them; a value of a typed column
 // that could not be read as one comes after the values that could, by its text.
 class SortKeys {
