@@ -79,7 +79,8 @@ void SortOrderTest::keysFollowTheServersOrder_data() {
          "'2027-01-01 01:00:00 +02:00'"});
     row("time with time zone", 4, "time with time zone",
         {"'10:00:00 +02:00'", "'09:00:00 +00:00'", "'08:30:00 -02:00'", "'23:30:00 +05:00'",
-         "'01:00:00 +03:00'"});
+         "'01:00:00 +03:00'", "'12:00:00 Europe/Sofia'", "'10:30:00 Europe/London'",
+         "'11:00:00 America/Sao_Paulo'"});
 }
 
 void SortOrderTest::keysFollowTheServersOrder() {
