@@ -3,6 +3,7 @@
 #include "app/LookAndFeel.h"
 #include "app/QtMessageBoxes.h"
 #include "app/core/CommandLine.h"
+#include "app/core/PlatformChoice.h"
 #include "app/core/Termination.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QTranslator>
 
 #include <cstdio>
+#include <cstring>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -64,6 +66,14 @@ int runProgram(const ProgramInfo& info, ProgramParts& parts, int argc, char** ar
     // First of all, before any thread exists: the termination signals are ours, also during
     // the client library's first attach.
     termination::install();
+    bool platformChosen = qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+    for (int i = 1; i < argc; ++i)
+        platformChosen = platformChosen || std::strcmp(argv[i], "-platform") == 0;
+    if (preferXWayland(qVersion(), platformChosen,
+                       qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
+                           qgetenv("XDG_SESSION_TYPE") == "wayland",
+                       qEnvironmentVariableIsSet("DISPLAY")))
+        qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication application(argc, argv);
     const termination::Hook quit(termination::Stage::Quit, [] {
         const auto quit = [] { QCoreApplication::exit(0); };

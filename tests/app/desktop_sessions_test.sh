@@ -19,16 +19,19 @@ shift 2
 platforms=("${@:-x11}")
 (($# > 0)) || platforms=(x11 wayland)
 
-# qt_wayland_race PLATFORM: a program of that run was aborted by the known race of Qt 6.4's
-# Wayland client (Debian 12): a window's frame-callback queue freed while its event thread
-# still held the queue's lock, as a menu's surface went; the abort follows "QMutex: destroying
-# locked mutex". Qt 6.5 reworked those queues; Debian 13's Qt 6.8 does not have it.
+# qt_wayland_race PLATFORM: a program of that run was ended by the known fault of Qt 6.4's
+# Wayland client (Debian 12): a frame callback for a menu's window that was already freed
+# (QWaylandWindow::handleFrameCallback on its event thread, as the menu closes), a SIGSEGV,
+# or a SIGABRT after "QMutex: destroying locked mutex". Qt 6.5 reworked those callbacks;
+# Debian 13's Qt 6.8 does not have it. The programs avoid it by running on XWayland there
+# unless told otherwise; this test tells them to use Wayland.
 qt_wayland_race() {
-  local rc
+  local rc version
   [[ $1 == wayland ]] || return 1
+  version=$(dpkg-query -W -f '${Version}' libqt6waylandclient6 2>/dev/null) || return 1
+  dpkg --compare-versions "$version" lt 6.5 || return 1
   for rc in "$build/desktop-sessions/$1"/*.rc; do
-    [[ -e $rc && $(<"$rc") == 134 ]] &&
-      grep -q '^QMutex: destroying locked mutex' "${rc%.rc}.log" && return 0
+    [[ -e $rc ]] && [[ $(<"$rc") == 134 || $(<"$rc") == 139 ]] && return 0
   done
   return 1
 }
@@ -41,8 +44,8 @@ if ((${#platforms[@]} > 1)); then
     if ! "$0" "$build" "$src" "$p"; then
       if qt_wayland_race "$p"; then
         # Our steps are not at fault: they are run once more, and must pass then.
-        echo "known - $p: Qt $(dpkg-query -W -f '${Version}' libqt6waylandclient6 2>/dev/null || echo '?')'s" \
-          "Wayland client aborted on its own race (a locked mutex destroyed); the steps run once more"
+        echo "known - $p: Qt $(dpkg-query -W -f '${Version}' libqt6waylandclient6)'s Wayland client" \
+          "ended a program on a frame callback for a freed window; the steps run once more"
         kept=$build/desktop-sessions-artefacts/$p-aborted
         rm -rf "$kept" && mkdir -p "$kept"
         cp "$build/desktop-sessions/$p"/*.{log,rc} "$build/desktop-sessions-artefacts/$p"/*.png "$kept/" 2>/dev/null || true
