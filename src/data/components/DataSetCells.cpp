@@ -66,15 +66,17 @@ std::optional<qint64> instant(const FieldValue& v) {
 // A DECFLOAT as one integer that orders as the server orders the values: a finite value as
 // its adjusted exponent (-6176 ... 6144), then its coefficient widened to 34 digits, which
 // together stay below 1.24E+38; the infinities beyond every finite value, NaN after them.
+constexpr ExactKey powerOfTen(int exponent) {
+    ExactKey p = 1;
+    for (int i = 0; i < exponent; ++i)
+        p *= 10;
+    return p;
+}
+
 ExactKey decFloatKey(const DecFloat& value) {
     constexpr int kDigits = 34;
     constexpr int kExponentBias = 6177; // the smallest adjusted exponent, -6176, becomes 1
-    const ExactKey scale = [] {
-        ExactKey p = 1;
-        for (int i = 0; i < kDigits; ++i)
-            p *= 10;
-        return p;
-    }();
+    constexpr ExactKey scale = powerOfTen(kDigits);
     if (value.isNaN())
         return 12'500 * scale;
     ExactKey key = 12'400 * scale; // infinity
@@ -90,6 +92,20 @@ ExactKey decFloatKey(const DecFloat& value) {
         key = (value.exponent + digits - 1 + kExponentBias) * scale + coefficient;
     }
     return value.negative ? -key : key;
+}
+
+// What `read` makes of a cell's value; none for a null, and for a value the data layer could
+// not read (the server's text then sorts as text).
+template <typename Read>
+auto readCell(const TIBDataSet& dataSet, int row, int column, Read read) -> decltype(read(FieldValue())) {
+    const FieldValue v = dataSet.value(row, column);
+    if (v.isNull())
+        return std::nullopt;
+    try {
+        return read(v);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -133,10 +149,7 @@ QString DataSetCells::text(int row, int column) const {
 }
 
 std::optional<qint64> DataSetCells::number(int row, int column) const {
-    const FieldValue v = dataSet_.value(row, column);
-    if (v.isNull())
-        return std::nullopt;
-    try {
+    return readCell(dataSet_, row, column, [](const FieldValue& v) -> std::optional<qint64> {
         switch (v.column()->kind()) {
         case ColumnKind::Integer:
         case ColumnKind::Decimal:
@@ -147,16 +160,11 @@ std::optional<qint64> DataSetCells::number(int row, int column) const {
                 return wallClock(v);
             return std::nullopt;
         }
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    });
 }
 
 std::optional<ExactKey> DataSetCells::exactKey(int row, int column) const {
-    const FieldValue v = dataSet_.value(row, column);
-    if (v.isNull())
-        return std::nullopt;
-    try {
+    return readCell(dataSet_, row, column, [](const FieldValue& v) -> std::optional<ExactKey> {
         switch (v.column()->kind()) {
         case ColumnKind::Integer:
         case ColumnKind::Decimal:
@@ -171,22 +179,15 @@ std::optional<ExactKey> DataSetCells::exactKey(int row, int column) const {
                 return wallClock(v);
             return std::nullopt;
         }
-    } catch (const std::exception&) {
-        return std::nullopt; // the server's text that could not be read: sorts as text
-    }
+    });
 }
 
 std::optional<long double> DataSetCells::realKey(int row, int column) const {
-    const FieldValue v = dataSet_.value(row, column);
-    if (v.isNull())
-        return std::nullopt;
-    try {
+    return readCell(dataSet_, row, column, [](const FieldValue& v) -> std::optional<long double> {
         if (v.column()->kind() == ColumnKind::Float)
             return static_cast<long double>(v.asDouble());
         return std::nullopt;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    });
 }
 
 size_t DataSetCells::fingerprint(int row, int column) const {
