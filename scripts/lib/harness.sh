@@ -237,6 +237,10 @@ start_wayland_display() {
   # Stopped before its bus session, which then ends with it.
   harness_pids+=("$(pgrep -P "$session" -x mutter)")
   export QT_QPA_PLATFORM=wayland
+  # Sanitized programs look for leaks on X11 only: Qt 6.4's Wayland client leaves its protocol
+  # objects, and what they hold (pending activation tokens, the clipboard's data), to the
+  # process's end. The other checks stay on.
+  [[ -z ${ASAN_OPTIONS:-} ]] || export ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0
   mkdir -p "${shots:=$work/shots}"
 }
 
