@@ -63,9 +63,6 @@ std::optional<qint64> instant(const FieldValue& v) {
     return at.toUTC().time().msecsSinceStartOfDay();
 }
 
-// A DECFLOAT as one integer that orders as the server orders the values: a finite value as
-// its adjusted exponent (-6176 ... 6144), then its coefficient widened to 34 digits, which
-// together stay below 1.24E+38; the infinities beyond every finite value, NaN after them.
 constexpr ExactKey powerOfTen(int exponent) {
     ExactKey p = 1;
     for (int i = 0; i < exponent; ++i)
@@ -73,6 +70,9 @@ constexpr ExactKey powerOfTen(int exponent) {
     return p;
 }
 
+// A DECFLOAT as one integer that orders as the server orders the values: a finite value as
+// its adjusted exponent (-6176 ... 6144), then its coefficient widened to 34 digits, which
+// together stay below 1.24E+38; the infinities beyond every finite value, NaN after them.
 ExactKey decFloatKey(const DecFloat& value) {
     constexpr int kDigits = 34;
     constexpr int kExponentBias = 6177; // the smallest adjusted exponent, -6176, becomes 1
@@ -87,8 +87,7 @@ ExactKey decFloatKey(const DecFloat& value) {
         int digits = 0;
         for (ExactKey rest = coefficient; rest != 0; rest /= 10)
             ++digits;
-        for (int i = digits; i < kDigits; ++i)
-            coefficient *= 10;
+        coefficient *= powerOfTen(kDigits - digits);
         key = (value.exponent + digits - 1 + kExponentBias) * scale + coefficient;
     }
     return value.negative ? -key : key;
