@@ -62,6 +62,9 @@ run_in_root() {
 
 cmd_ensure() {
   local release=$1 dir=$roots/$1
+  # Two runs that need the root at once (CI's lanes) make it and install in it one by one.
+  as_root mkdir -p "$roots"
+  if { exec 8>>"$dir.lock"; } 2>/dev/null; then flock 8; fi
   if [[ ! -f $dir/.root-complete ]]; then
     say "building a $release root in $dir (about two minutes)"
     debootstrap_root "$release" "$dir" --include=ca-certificates,sudo
