@@ -262,6 +262,11 @@ check_above operation-box "$shots/console-alone.png"
 answer con '^Corvane$' Return "Return answers the box of operation 3 after a click on the window"
 
 # ---- the monitor: the clipboard and the save dialog
+# The console ends first (its end on SIGTERM). A window started from a script has no
+# activation token, so a compositor may map it below the focused window; under load, mutter
+# 43 put the monitor behind the maximised console, out of sight of the keys sent to it.
+kill -TERM "$(pid_of con)"
+wait_for 30 ended con || fail "the console did not end on SIGTERM"
 line="Ред за копиране $RANDOM"
 isqlq "$name" "insert into EURO_LOG (LOG_MSG, LOG_TS) values ('$line', current_timestamp); commit;" >/dev/null
 run_program mon "$work/monitor" "$build/src/monitor/Vantrel" "$name"
