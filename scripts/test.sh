@@ -20,10 +20,22 @@ if [[ ${1:-} == --preset ]]; then
 fi
 
 "$root/scripts/install-deps.sh"
+
+# One run at a time builds and tests a build folder (a lock for each build preset and
+# CORVANE_BUILD_SUFFIX, which name the folder): a second run waits, rather than rebuild under
+# the first one's tests or stop its server. The lock is let go explicitly at the end, for a
+# process the run leaves behind keeps its descriptor.
+mkdir -p "$root/build"
+exec {lock}>>"$root/build/.test-$build_preset${CORVANE_BUILD_SUFFIX:-}.lock"
+if ! flock -n "$lock"; then
+  echo "$(basename "$0"): another run builds or tests this build folder; waiting for it" >&2
+  flock "$lock"
+fi
+
 "$root/scripts/build.sh" --preset "$build_preset"
 
 cd "$root"
 build=$(ctest --preset "$test_preset" -N | sed -n 's/^Test project //p')
 # Whatever happens to ctest, no server is left behind.
-trap '"$root/scripts/fb-server.sh" stop "$build/fbtest" >/dev/null 2>&1 || true' EXIT
+trap '"$root/scripts/fb-server.sh" stop "$build/fbtest" >/dev/null 2>&1 || true; flock -u "$lock"' EXIT
 ctest --preset "$test_preset" "$@"
