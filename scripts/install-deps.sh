@@ -42,10 +42,12 @@ PACKAGES=(
   qt6-wayland mutter wl-clipboard dbus
   procps iproute2 util-linux nftables
   dpkg-dev man-db
-  # The packages: sbuild builds them (lintian runs in its root), piuparts and autopkgtest
-  # check them, each in a root that mmdebstrap makes.
-  sbuild mmdebstrap piuparts autopkgtest uidmap
 )
+# The packages: sbuild builds them (lintian runs in its root), piuparts and autopkgtest
+# check them, each in a root that mmdebstrap makes. Not inside a release root of
+# scripts/debian-root.sh, where the package test is skipped: the packages of every release
+# are built and checked from the machine itself.
+[[ -n ${CORVANE_RELEASE_ROOT:-} ]] || PACKAGES+=(sbuild mmdebstrap piuparts autopkgtest uidmap)
 for v in "${servers[@]}"; do
   PACKAGES+=("firebird$v-server" "firebird$v-utils")
 done

@@ -94,15 +94,28 @@ build() {
     while IFS= read -r -d '' f; do [[ -e $root/$f ]] && printf '%s\0' "$f"; done |
     tar -C "$root" --null -T - -cf - | tar -C "$src/corvane-$version" -xf -
   (cd "$src" && dpkg-source -q -b "corvane-$version" >/dev/null)
-  say "$release: sbuild (log: $out/build.log)"
-  if ! SBUILD_CONFIG=$root/scripts/lib/sbuild.conf DEB_BUILD_OPTIONS="parallel=$(nproc)" sbuild --chroot-mode=unshare \
-    --chroot="$roots/sbuild-$release.tar" --dist="$(dpkg-parsechangelog -l "$root/debian/changelog" -S Distribution)" --arch-all --source --run-lintian \
-    --no-run-piuparts --no-run-autopkgtest --no-apt-distupgrade --build-dir="$out" \
-    --nolog "$src/corvane_$version.dsc" >"$out/build.log" 2>&1; then
+  local attempt
+  for attempt in 1 2; do
+    say "$release: sbuild (log: $out/build.log)"
+    SBUILD_CONFIG=$root/scripts/lib/sbuild.conf DEB_BUILD_OPTIONS="parallel=$(nproc)" sbuild --chroot-mode=unshare \
+      --chroot="$roots/sbuild-$release.tar" --dist="$(dpkg-parsechangelog -l "$root/debian/changelog" -S Distribution)" --arch-all --source --run-lintian \
+      --no-run-piuparts --no-run-autopkgtest --no-apt-distupgrade --build-dir="$out" \
+      --nolog "$src/corvane_$version.dsc" >"$out/build.log" 2>&1 && break
+    # What went wrong comes before sbuild's summary, which names the stage it failed in.
+    grep -E '^(E: |W: |bad exit status|tar: |Failed |Can.t |copy\(\) failed)|error:|\*\*\*' "$out/build.log" | cut -c1-240 | awk '!seen[$0]++' | tail -n 20 >&2 || true
+    sed -n '/^| Summary/,$p' "$out/build.log" | grep -E '^(Fail-Stage|Status):' >&2 || true
+    # sbuild leaves the root it unpacked for a session it could not start.
+    sed -n 's|^Unpacking .* to \(/.*/tmp\.sbuild\.[^/]*\)\.\.\.$|\1|p' "$out/build.log" | xargs -r rm -rf --
+    # Before the build starts, sbuild unpacks its root into a new folder of /tmp: should that
+    # fail (the disk busy or short for a moment), a second attempt starts from nothing.
+    if ((attempt == 1)) && grep -q '^Fail-Stage: create-session' "$out/build.log"; then
+      mv "$out/build.log" "$out/build-1.log"
+      say "$release: sbuild could not set up its root (log: $out/build-1.log); $(df -h --output=avail /tmp | tail -n 1 | tr -d ' ') free in /tmp; trying once more"
+      continue
+    fi
     rm -rf "$src"
-    sed -n '/^| Summary/,$p' "$out/build.log" >&2
     die "$release: sbuild failed (log: $out/build.log)"
-  fi
+  done
   rm -rf "$src"
   grep -E '^Lintian: ' "$out/build.log" >&2 || true
 }
