@@ -40,8 +40,12 @@ for tool in sbuild mmdebstrap piuparts autopkgtest dpkg-scanpackages; do
   command -v "$tool" >/dev/null || die "$tool is missing: run scripts/install-deps.sh"
 done
 # sbuild's and autopkgtest's unshare modes map the ids of the calling user to subordinate
-# ones: root needs a range of its own.
-grep -q '^root:' /etc/subuid || usermod --add-subuids 100000-165535 --add-subgids 100000-165535 root
+# ones: root needs a range of its own, given once, though two runs (CI's lanes) may start at once.
+mkdir -p /run/lock
+(
+  flock 9
+  grep -q '^root:' /etc/subuid || usermod --add-subuids 100000-165535 --add-subgids 100000-165535 root
+) 9>/run/lock/corvane-package-subids.lock
 pick_mirror
 
 # tarball FILE KEY MMDEBSTRAP-ARG...: FILE made by mmdebstrap (unshare mode) unless it is
