@@ -16,6 +16,13 @@ if command -v ccache >/dev/null 2>&1; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
 cd "$root"
+# A build folder that an older checkout configured for make is configured afresh for Ninja
+# (CMake refuses to change a folder's generator); its objects are rebuilt, from ccache.
+dir=$(ctest --preset "$preset" -N 2>/dev/null | sed -n 's/^Test project //p')
+if [[ -n $dir ]] && grep -q '^CMAKE_GENERATOR:INTERNAL=Unix Makefiles$' "$dir/CMakeCache.txt" 2>/dev/null; then
+  echo "$(basename "$0"): $dir was configured for make: configuring it afresh for Ninja" >&2
+  rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles" "$dir/Makefile"
+fi
 cmake --preset "$preset" "${launcher[@]}" >/dev/null
 targets=()
 for t in "$@"; do targets+=(--target "$t"); done

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# A Debian root of another release in a folder, built with debootstrap and kept between
+# A Debian root of another release in a folder, made by mmdebstrap and kept between
 # runs, in which the project is built, tested and packaged as on a machine of that release.
 #
 #   debian-root.sh path RELEASE           print the root's folder
@@ -66,8 +66,8 @@ cmd_ensure() {
   as_root mkdir -p "$roots"
   if { exec 8>>"$dir.lock"; } 2>/dev/null; then flock 8; fi
   if [[ ! -f $dir/.root-complete ]]; then
-    say "building a $release root in $dir (about two minutes)"
-    debootstrap_root "$release" "$dir" --include=ca-certificates,sudo
+    say "building a $release root in $dir (about a minute)"
+    minimal_root "$release" "$dir" --include=ca-certificates,sudo
     finish_root "$dir"
   fi
   run_in_root "$dir" "$project/scripts/install-deps.sh" ||

@@ -34,7 +34,7 @@ case $want in
 esac
 
 PACKAGES=(
-  build-essential cmake pkg-config ccache
+  build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libqt6sql6-ibase
   libgl-dev
   firebird-dev

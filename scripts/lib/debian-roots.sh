@@ -1,5 +1,5 @@
 # shellcheck shell=bash
-# Shared by debian-root.sh (a release's root made with debootstrap) and package.sh (the
+# Shared by debian-root.sh (a release's root in a folder) and package.sh (the
 # tarballs of clean roots made with mmdebstrap), both kept in $CORVANE_ROOTS (default
 # /var/cache/corvane-roots), and the mirror they come from. Sourced; the caller sets `prog`
 # and ROOTS_SUDO_ENV (the variables sudo keeps for a normal user, comma-separated).
@@ -31,23 +31,25 @@ pick_mirror() {
   [[ $mirror == http* ]] || mirror=http://deb.debian.org/debian
 }
 
-# debootstrap_root RELEASE DIR [DEBOOTSTRAP ARG...]: a minimal root of RELEASE in DIR.tmp,
-# with package installs that never start services and the mirror as its one source; the
-# caller finishes it and moves it to DIR. The log is kept beside DIR.
-debootstrap_root() {
+# minimal_root RELEASE DIR [MMDEBSTRAP ARG...]: a minimal root of RELEASE in DIR.tmp, made
+# by mmdebstrap, with package installs that never start services and the mirror as its one
+# source; the caller finishes it and moves it to DIR. The log is kept beside DIR. dpkg
+# does not sync each file in it (force-unsafe-io, kept in its dpkg.cfg.d): a root lost to
+# a crash is made again.
+minimal_root() {
   local release=$1 dir=$2
   shift 2
   pick_mirror
-  command -v debootstrap >/dev/null || {
-    say "installing debootstrap"
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq debootstrap >/dev/null ||
-      die "cannot install debootstrap"
+  command -v mmdebstrap >/dev/null || {
+    say "installing mmdebstrap"
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq mmdebstrap >/dev/null ||
+      die "cannot install mmdebstrap"
   }
   as_root mkdir -p "${dir%/*}"
   as_root rm -rf "$dir.tmp"
-  if ! as_root debootstrap --variant=minbase "$@" "$release" "$dir.tmp" "$mirror" >"$dir.debootstrap.log" 2>&1; then
-    tail -n 20 "$dir.debootstrap.log" >&2 || true
-    die "debootstrap of $release failed (log: $dir.debootstrap.log)"
+  if ! as_root mmdebstrap --mode=root --variant=minbase --dpkgopt=force-unsafe-io "$@" "$release" "$dir.tmp" "$mirror" >"$dir.mmdebstrap.log" 2>&1; then
+    tail -n 20 "$dir.mmdebstrap.log" >&2 || true
+    die "mmdebstrap of $release failed (log: $dir.mmdebstrap.log)"
   fi
   # shellcheck disable=SC2016 # the inner shell expands its own positional parameters
   as_root sh -euc '

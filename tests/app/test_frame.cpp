@@ -11,7 +11,7 @@
 #include <QFile>
 #include <QMenuBar>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace app;
 using testsupport::BoxKind;

@@ -11,8 +11,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
-#include <QtTest>
 
 class MessageTextTest : public QObject {
     Q_OBJECT

@@ -3,7 +3,7 @@
 
 #include "app/core/PlatformChoice.h"
 
-#include <QtTest>
+#include <QTest>
 
 class PlatformChoiceTest : public QObject {
     Q_OBJECT

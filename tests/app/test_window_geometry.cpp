@@ -18,8 +18,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
-#include <QtTest>
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QtTest>
+#include <QTest>
 
 namespace consoletest {
 

@@ -6,7 +6,7 @@
 #include "data/client/Statement.h"
 
 #include <QFile>
-#include <QtTest>
+#include <QTest>
 
 namespace consoletest {
 

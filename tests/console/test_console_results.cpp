@@ -6,7 +6,7 @@
 #include "ConsoleHarness.h"
 #include "TestDb.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace consoletest;
 

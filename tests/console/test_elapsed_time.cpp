@@ -1,6 +1,6 @@
 #include "console/core/ElapsedTime.h"
 
-#include <QtTest>
+#include <QTest>
 
 class ElapsedTimeTest : public QObject {
     Q_OBJECT

@@ -13,7 +13,7 @@
 #include "monitor/MonitorParts.h"
 
 #include <QMenu>
-#include <QtTest>
+#include <QTest>
 
 using namespace fb;
 using detail::ClientLibrary;

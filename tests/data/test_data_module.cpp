@@ -7,7 +7,7 @@
 #include "data/client/DbError.h"
 #include "data/client/Statement.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace fb;
 using datatest::countRows;

@@ -7,7 +7,7 @@
 #include "data/client/Statement.h"
 
 #include <QRandomGenerator>
-#include <QtTest>
+#include <QTest>
 
 #include <ibase.h>
 

@@ -8,7 +8,7 @@
 #include "data/client/ServerAnswer.h"
 #include "data/client/Statement.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <ibase.h>
 

@@ -6,7 +6,7 @@
 #include "data/client/DbError.h"
 #include "data/components/WholeTableRead.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <ctime>

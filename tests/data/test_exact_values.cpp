@@ -5,7 +5,7 @@
 #include "data/client/Int128.h"
 #include "data/client/ZonedTime.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace fb;
 

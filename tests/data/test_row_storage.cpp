@@ -2,7 +2,7 @@
 
 #include "data/components/RowStorage.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <stdexcept>
 

@@ -3,7 +3,7 @@
 
 #include "data/client/TextCodec.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace fb;
 

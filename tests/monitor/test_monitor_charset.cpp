@@ -6,7 +6,7 @@
 #include "app/Startup.h"
 #include "data/components/WholeTableRead.h"
 
-#include <QtTest>
+#include <QTest>
 
 using monitortest::Monitor;
 using testdb::TestDatabase;

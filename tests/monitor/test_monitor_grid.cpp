@@ -10,9 +10,9 @@
 #include <QHelpEvent>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QTest>
 #include <QToolTip>
 #include <QWheelEvent>
-#include <QtTest>
 
 #include <ctime>
 

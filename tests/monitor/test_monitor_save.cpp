@@ -8,7 +8,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <csignal>
 #include <sys/resource.h>

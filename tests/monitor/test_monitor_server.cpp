@@ -9,7 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QTcpServer>
-#include <QtTest>
+#include <QTest>
 
 using monitortest::Monitor;
 using monitortest::PrivateServer;

@@ -13,7 +13,7 @@
 #include "monitor/core/DataSetRows.h"
 #include "monitor/core/SortKeys.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <ctime>
 
