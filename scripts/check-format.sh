@@ -10,12 +10,16 @@ if [ "${1:-}" = "--fix" ]; then
   "$formatter" -i "${files[@]}"
   exit 0
 fi
-bad=0
-for f in "${files[@]}"; do
-  if ! "$formatter" --dry-run --Werror "$f" >/dev/null 2>&1; then
-    echo "not formatted: $f"
-    bad=1
-  fi
-done
-[ "$bad" -eq 0 ] && echo "all ${#files[@]} sources formatted"
-exit "$bad"
+# One clang-format for every file: a process a file cost twenty times the CPU.
+if out=$("$formatter" --dry-run --Werror "${files[@]}" 2>&1); then
+  echo "all ${#files[@]} sources formatted"
+  exit 0
+fi
+# Its diagnostics name each file as "FILE:LINE:COLUMN: error: ..."; anything else is shown whole.
+mapfile -t bad < <(sed -n 's/^\(.*\):[0-9]*:[0-9]*: error: .*clang-format.*/\1/p' <<<"$out" | sort -u)
+if ((${#bad[@]})); then
+  printf 'not formatted: %s\n' "${bad[@]}"
+else
+  echo "${out:-$formatter failed without a message}"
+fi
+exit 1

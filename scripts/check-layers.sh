@@ -46,7 +46,8 @@ while IFS= read -r file; do
   }
   checked=$((checked + 1))
   while IFS=: read -r line include; do
-    path=$(sed -E 's/^#include "([^"]+)".*/\1/' <<<"$include")
+    [[ $include =~ ^#include\ \"([^\"]+)\" ]] || continue
+    path=${BASH_REMATCH[1]}
     [[ $path == */* ]] || continue # the file's own header, beside it
     ok=0
     for prefix in $rules; do

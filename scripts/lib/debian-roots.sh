@@ -34,8 +34,9 @@ pick_mirror() {
 # minimal_root RELEASE DIR [MMDEBSTRAP ARG...]: a minimal root of RELEASE in DIR.tmp, made
 # by mmdebstrap, with package installs that never start services and the mirror as its one
 # source; the caller finishes it and moves it to DIR. The log is kept beside DIR. dpkg
-# does not sync each file in it (force-unsafe-io, kept in its dpkg.cfg.d): a root lost to
-# a crash is made again.
+# does not sync each file it writes there (force-unsafe-io, kept in its dpkg.cfg.d), as in
+# the package tools' roots: the root is a cache, to be removed and made again should the
+# machine go down in the middle of an install.
 minimal_root() {
   local release=$1 dir=$2
   shift 2
