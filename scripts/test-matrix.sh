@@ -13,7 +13,7 @@
 #   scripts/test-matrix.sh [LEG...]   LEG: host, trixie, trixie-fb3, host-fb4 (default: all)
 #
 # The Debian 13 root is kept in /var/cache/corvane-roots (made with mmdebstrap when it is
-# missing, about five minutes). Prints a table of the legs with their times at the end.
+# missing, a few minutes). Prints a table of the legs with their times at the end.
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 prog=$(basename "$0")
