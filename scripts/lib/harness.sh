@@ -61,12 +61,26 @@ gone() {
 }
 
 # ---- everything started here is stopped at exit: programs newest first, then the servers
+# Each process is kept as PID:START (its start time, from /proc): a process that ended long
+# before the exit may have left its pid to another one on the machine (pids come round
+# again after 32768 on a small machine, and a CI run starts over 100,000 processes), which
+# must not be sent a signal.
 harness_pids=()
 harness_roots=()
+# start_time PID: the process's start time in clock ticks since boot, or nothing.
+start_time() {
+  local stat fields
+  { stat=$(<"/proc/$1/stat"); } 2>/dev/null || return 0
+  read -ra fields <<<"${stat##*) }"
+  echo "${fields[19]:-}"
+}
+# track PID: PID is stopped at exit, if it is still the process it was.
+track() { harness_pids+=("$1:$(start_time "$1")"); }
 harness_cleanup() {
   local rc=$? i p r
   for ((i = ${#harness_pids[@]} - 1; i >= 0; i--)); do
-    p=${harness_pids[i]}
+    p=${harness_pids[i]%%:*}
+    [[ $(start_time "$p") == "${harness_pids[i]#*:}" ]] || continue
     kill "$p" 2>/dev/null || continue
     # A sanitized program checks for leaks on its way out: give it the time.
     wait_for 30 gone "$p" || kill -9 "$p" 2>/dev/null || true
@@ -182,7 +196,7 @@ launch() {
     echo "$status" >"$work/$name.rc"
   ) &
   wait_for 10 test -s "$work/$name.pid" || fail "$name did not start"
-  harness_pids+=("$(<"$work/$name.pid")")
+  track "$(<"$work/$name.pid")"
 }
 pid_of() { cat "$work/$1.pid"; }
 ended() { [[ -e $work/$1.rc ]]; }
@@ -202,7 +216,7 @@ start_xvfb() {
   local number=$work/display-number
   rm -f "$number"
   Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$number" >/dev/null 2>&1 &
-  harness_pids+=($!)
+  track $!
   wait_for 10 test -s "$number" || fail "no virtual display could be started"
   harness_display=:$(<"$number")
   export DISPLAY=$harness_display
@@ -210,7 +224,7 @@ start_xvfb() {
 start_display() {
   start_xvfb
   openbox >"$work/openbox.out" 2>&1 &
-  harness_pids+=($!)
+  track $!
   wait_for 30 window_manager_running ||
     fail "the window manager did not start on $DISPLAY: $(cat "$work/openbox.out")"
   mkdir -p "${shots:=$work/shots}"
@@ -231,11 +245,11 @@ start_wayland_display() {
   MUTTER_DEBUG_DUMMY_MODE_SPECS=1280x800 dbus-run-session -- \
     mutter --nested --wayland --no-x11 --wayland-display=wayland-0 >"$work/mutter.out" 2>&1 &
   local session=$!
-  harness_pids+=("$session")
+  track "$session"
   wait_for 30 test -S "$XDG_RUNTIME_DIR/wayland-0" ||
     fail "mutter did not start on $DISPLAY: $(cat "$work/mutter.out")"
   # Stopped before its bus session, which then ends with it.
-  harness_pids+=("$(pgrep -P "$session" -x mutter)")
+  track "$(pgrep -P "$session" -x mutter)"
   export QT_QPA_PLATFORM=wayland
   # Sanitized programs look for leaks on X11 only: Qt 6.4's Wayland client leaves its protocol
   # objects, and what they hold (pending activation tokens, the clipboard's data), to the

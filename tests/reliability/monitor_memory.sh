@@ -27,7 +27,7 @@ wait_for 30 shows_rows || fail "the monitor showed no rows"
 # procedures write.
 mkfifo "$work/sql"
 isql-fb -q -ch UTF8 -user SYSDBA -password plumdrake "$name" <"$work/sql" >/dev/null 2>&1 &
-harness_pids+=($!)
+track $!
 exec 7>"$work/sql"
 writer() {
   local i=0
@@ -38,7 +38,7 @@ writer() {
   done
 }
 writer &
-harness_pids+=($!)
+track $!
 
 rss() { awk '/^VmRSS:/ {print $2}' "/proc/$monitor/status"; }
 count() {

@@ -89,7 +89,7 @@ done
 log "2. during the start-up attach to a server that does not answer"
 silent=127.0.0.77
 "$build/tests/reliability/silent_listener" "$silent" 120 >"$work/silent.out" 2>&1 &
-harness_pids+=($!)
+track $!
 wait_for 5 test -s "$work/silent.out" || fail "the silent listener did not start"
 silent_port=$(head -n 1 "$work/silent.out")
 accepted_count() { grep -c accepted "$work/silent.out" || true; }
