@@ -53,9 +53,11 @@ wait_for() {
 }
 # names_in DIR: the names in DIR, one a line (to count or pick them with grep).
 names_in() { find "$1" -mindepth 1 -maxdepth 1 -printf '%f\n'; }
-# A zombie still answers kill -0: look at the process state.
+# gone PID [START]: PID has ended (a zombie still answers kill -0: look at its state), or
+# with START, the pid now belongs to a process started at another time.
 gone() {
   local state
+  [[ -z ${2+set} || $(start_time "$1") == "$2" ]] || return 0
   state=$(ps -o stat= -p "$1" 2>/dev/null) || return 0
   [[ $state == Z* ]]
 }
@@ -77,13 +79,13 @@ start_time() {
 # track PID: PID is stopped at exit, if it is still the process it was.
 track() { harness_pids+=("$1:$(start_time "$1")"); }
 harness_cleanup() {
-  local rc=$? i p r
+  local rc=$? i p started r
   for ((i = ${#harness_pids[@]} - 1; i >= 0; i--)); do
-    p=${harness_pids[i]%%:*}
-    [[ $(start_time "$p") == "${harness_pids[i]#*:}" ]] || continue
+    p=${harness_pids[i]%%:*} started=${harness_pids[i]#*:}
+    [[ $(start_time "$p") == "$started" ]] || continue
     kill "$p" 2>/dev/null || continue
     # A sanitized program checks for leaks on its way out: give it the time.
-    wait_for 30 gone "$p" || kill -9 "$p" 2>/dev/null || true
+    wait_for 30 gone "$p" "$started" || kill -9 "$p" 2>/dev/null || true
   done
   for r in "${harness_roots[@]}"; do "$src/scripts/fb-server.sh" stop "$r" >/dev/null 2>&1 || true; done
   [[ -z $harness_wayland_runtime ]] || rm -rf "$harness_wayland_runtime"
