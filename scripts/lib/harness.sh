@@ -53,13 +53,12 @@ wait_for() {
 }
 # names_in DIR: the names in DIR, one a line (to count or pick them with grep).
 names_in() { find "$1" -mindepth 1 -maxdepth 1 -printf '%f\n'; }
-# gone PID [START]: PID has ended (a zombie still answers kill -0: look at its state), or
-# with START, the pid now belongs to a process started at another time.
+# gone PID START: the process started at START has ended: no process has the pid, another
+# one has it now, or it is a zombie (which still answers kill -0).
 gone() {
-  local state
-  [[ -z ${2+set} || $(start_time "$1") == "$2" ]] || return 0
-  state=$(ps -o stat= -p "$1" 2>/dev/null) || return 0
-  [[ $state == Z* ]]
+  local now
+  now=$(state_and_start "$1")
+  [[ -z $now || ${now#* } != "$2" || $now == Z* ]]
 }
 
 # ---- everything started here is stopped at exit: programs newest first, then the servers
@@ -69,12 +68,19 @@ gone() {
 # must not be sent a signal.
 harness_pids=()
 harness_roots=()
-# start_time PID: the process's start time in clock ticks since boot, or nothing.
-start_time() {
+# state_and_start PID: the process's state and its start time in clock ticks since boot
+# ("S 226997"), or nothing when there is no such process.
+state_and_start() {
   local stat fields
   { stat=$(<"/proc/$1/stat"); } 2>/dev/null || return 0
   read -ra fields <<<"${stat##*) }"
-  echo "${fields[19]:-}"
+  echo "${fields[0]} ${fields[19]:-}"
+}
+# start_time PID: the process's start time, or nothing.
+start_time() {
+  local now
+  now=$(state_and_start "$1")
+  echo "${now#* }"
 }
 # track PID: PID is stopped at exit, if it is still the process it was.
 track() { harness_pids+=("$1:$(start_time "$1")"); }
