@@ -168,7 +168,7 @@ int main(int argc, char** argv) {
     const QString dbName =
         QStringLiteral("127.0.0.1/%1:%2").arg(port, scratch.filePath(QStringLiteral("bench.fdb")));
     {
-        fb::Attachment att(dbName.toLocal8Bit(), dpb(true), codec(), fb::Attachment::Mode::Create);
+        fb::Attachment att(dbName, dpb(true), codec(), fb::Attachment::Mode::Create);
         execAll(att, {"create table REPORTS (ID varchar(31) not null primary key, DESCR blob sub_type 0)",
                       "insert into REPORTS values ('INVOICE', 'old')"});
     }
@@ -189,7 +189,7 @@ int main(int argc, char** argv) {
     SilentBoxes boxes;
     console::ReportLoader loader(dm, boxes, folder);
 
-    fb::Attachment direct(dbName.toLocal8Bit(), dpb(false), codec());
+    fb::Attachment direct(dbName, dpb(false), codec());
     fb::Transaction directTra(direct, fb::transactionParameterBuffer(fb::readCommittedParams()));
     // Each LoadReport replaces a small stored template, as in use: the time is then that of
     // the replacement, not of a 50 MiB backup.

@@ -217,8 +217,8 @@ int main(int argc, char** argv) {
             filled = std::max(filled, lines);
             const int runs = lines >= 100000 ? 5 : lines >= 10000 ? 9 : 15;
 
-            fb::Attachment attachment(database.toLocal8Bit(),
-                                      testdb::loginBuffer(QStringLiteral("WIN1251"), false), fb::TextCodec());
+            fb::Attachment attachment(database, testdb::loginBuffer(QStringLiteral("WIN1251"), false),
+                                      fb::TextCodec());
             fb::Transaction transaction(attachment, kReadCommitted);
 
             // The monitor in its real window.

@@ -64,6 +64,8 @@ void TransactionTest::databaseParameterBuffer() {
     expected.append(char(isc_dpb_lc_ctype)).append(char(7)).append("WIN1251");
     // The Part's three items unchanged, then the connect's time limit: 20 s, little-endian.
     expected.append(char(isc_dpb_connect_timeout)).append(char(4)).append(QByteArray("\x14\0\0\0", 4));
+    // The name and the texts are UTF-8, whatever the system's code page.
+    expected.append(char(isc_dpb_utf8_filename)).append(char(0));
     QCOMPARE(database.databaseParameterBuffer(), expected);
 }
 

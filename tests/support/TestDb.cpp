@@ -41,7 +41,7 @@ QByteArray loginBuffer(const QString& charset, bool create) {
 }
 
 void createDatabase(const QString& connectionName, const QString& charset) {
-    const QByteArray target = connectionName.toLocal8Bit();
+    const QString& target = connectionName;
     const fb::TextCodec codec(charset);
     try {
         // Dropped through the server, which may still hold it open.
@@ -53,8 +53,7 @@ void createDatabase(const QString& connectionName, const QString& charset) {
 }
 
 void execOn(const QString& connectionName, const QStringList& statements, const QString& charset) {
-    fb::Attachment attachment(connectionName.toLocal8Bit(), loginBuffer(charset, false),
-                              fb::TextCodec(charset));
+    fb::Attachment attachment(connectionName, loginBuffer(charset, false), fb::TextCodec(charset));
     for (const QString& sql : statements) {
         fb::Transaction transaction(attachment, readCommittedTpb());
         fb::Statement statement(transaction, sql);
@@ -99,7 +98,7 @@ TestDatabase::TestDatabase(const QString& name, const QString& charset)
 TestDatabase::~TestDatabase() = default;
 
 std::unique_ptr<fb::Attachment> TestDatabase::attach(const QString& charset) const {
-    return std::make_unique<fb::Attachment>(connectionName().toLocal8Bit(), loginBuffer(charset, false),
+    return std::make_unique<fb::Attachment>(connectionName(), loginBuffer(charset, false),
                                             fb::TextCodec(charset));
 }
 

@@ -12,15 +12,15 @@ namespace fb {
 
 using namespace detail;
 
-Attachment::Attachment(const QByteArray& databaseName, const QByteArray& dpb, const TextCodec& codec,
-                       Mode mode)
+Attachment::Attachment(const QString& databaseName, const QByteArray& dpb, const TextCodec& codec, Mode mode)
     : codec_(codec) {
-    requireServerAnswers(databaseName, kConnectTimeoutSeconds);
+    const QByteArray name = databaseName.toUtf8();
+    requireServerAnswers(name, kConnectTimeoutSeconds);
     handle_ = Handle(invoke(codec_, [&](auto* st) {
         const auto length = static_cast<unsigned>(dpb.size());
         const auto* bytes = reinterpret_cast<const unsigned char*>(dpb.constData());
-        return mode == Mode::Create ? provider()->createDatabase(st, databaseName.constData(), length, bytes)
-                                    : provider()->attachDatabase(st, databaseName.constData(), length, bytes);
+        return mode == Mode::Create ? provider()->createDatabase(st, name.constData(), length, bytes)
+                                    : provider()->attachDatabase(st, name.constData(), length, bytes);
     }));
     readDialect();
     serverMajorVersion_ = detail::serverMajorVersion(handle_.get(), codec_);

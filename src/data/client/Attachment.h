@@ -15,9 +15,9 @@ public:
     enum class Mode { Existing, Create };
 
     // `dpb` is a complete database parameter buffer (version byte first, see
-    // ParameterBuffers.h); `codec` is the connection's character set, used for texts and error
-    // messages. Mode::Create creates the database first.
-    Attachment(const QByteArray& databaseName, const QByteArray& dpb, const TextCodec& codec,
+    // ParameterBuffers.h), which says that the name is UTF-8; `codec` is the connection's
+    // character set, used for texts and error messages. Mode::Create creates the database first.
+    Attachment(const QString& databaseName, const QByteArray& dpb, const TextCodec& codec,
                Mode mode = Mode::Existing);
     Attachment(const Attachment&) = delete;
     Attachment& operator=(const Attachment&) = delete;

@@ -43,7 +43,7 @@ QByteArray databaseParameterBuffer(const QStringList& params) {
                 value.resize(4);
                 qToLittleEndian<qint32>(line.mid(eq + 1).trimmed().toInt(), value.data());
             } else {
-                value = line.mid(eq + 1).toLocal8Bit();
+                value = line.mid(eq + 1).toUtf8();
                 value.truncate(255);
             }
             dpb.append(item.code);
@@ -59,6 +59,11 @@ QByteArray databaseParameterBuffer(const QStringList& params) {
         qToLittleEndian<qint32>(kConnectTimeoutSeconds, seconds);
         dpb.append(seconds, 4);
     }
+    // The database's name and the texts above are UTF-8 (the name is passed so, whatever the
+    // system's code page: on Windows a Cyrillic folder would otherwise reach the server as
+    // question marks on a machine whose ANSI code page has no Cyrillic).
+    dpb.append(static_cast<char>(isc_dpb_utf8_filename));
+    dpb.append(char{0});
     return dpb;
 }
 

@@ -18,7 +18,8 @@ constexpr int kConnectTimeoutSeconds = 20;
 // Database parameters for attaching or creating: "user_name=...", "password=...",
 // "lc_ctype=...", "sql_role_name=..." (texts), and for a new database "set_db_charset=..." and
 // the numbers "sql_dialect=..." and "page_size=...". The number "connect_timeout=..." (seconds)
-// replaces kConnectTimeoutSeconds, which is sent after the lines when none gives it.
+// replaces kConnectTimeoutSeconds, which is sent after the lines when none gives it. Texts are
+// UTF-8, and so is the database's name that goes with the buffer (isc_dpb_utf8_filename last).
 QByteArray databaseParameterBuffer(const QStringList& params);
 
 // Transaction parameters, one word a line: "read_committed", "rec_version", "nowait", "write", ...

@@ -33,8 +33,7 @@ void TIBDatabase::Open() {
         return;
     if (BeforeConnect)
         BeforeConnect();
-    attachment_ =
-        std::make_unique<Attachment>(DatabaseName.toLocal8Bit(), databaseParameterBuffer(), codec());
+    attachment_ = std::make_unique<Attachment>(DatabaseName, databaseParameterBuffer(), codec());
     if (AfterConnect)
         AfterConnect();
 }
