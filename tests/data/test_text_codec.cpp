@@ -13,6 +13,7 @@ private slots:
     void connectionSets_data();
     void connectionSets();
     void unmappableTextIsRefused();
+    void columnOfUnknownSetKeepsEveryByte();
 };
 
 void TextCodecTest::connectionSets_data() {
@@ -57,6 +58,15 @@ void TextCodecTest::unmappableTextIsRefused() {
     QVERIFY(!TextCodec(QStringLiteral("WIN1251")).encode(QStringLiteral("東京"), encoded));
     QVERIFY(!TextCodec(QStringLiteral("WIN1250")).encode(QStringLiteral("Я"), encoded));
     QVERIFY(TextCodec(QStringLiteral("UTF8")).encode(QStringLiteral("東京"), encoded));
+}
+
+void TextCodecTest::columnOfUnknownSetKeepsEveryByte() {
+    // A column's own bytes in a set these programs do not know: one character a byte, rather
+    // than the programs' own set, which would make other characters of them.
+    const TextCodec column(QStringLiteral("NO_SUCH_SET"), TextCodec::Unknown::EveryByte);
+    QCOMPARE(column.decode(QByteArray("\xc0\xe9")), QStringLiteral("Àé"));
+    QCOMPARE(TextCodec(QStringLiteral("KOI8R"), TextCodec::Unknown::EveryByte).decode(QByteArray("\xe1")),
+             QStringLiteral("А"));
 }
 
 QTEST_GUILESS_MAIN(TextCodecTest)

@@ -17,8 +17,6 @@ private slots:
     void initTestCase() { app::applyProcessSettings(QStringLiteral("Vantrel")); }
     void linesOfAnotherCharacterSet_data();
     void linesOfAnotherCharacterSet();
-    void codecNames_data();
-    void codecNames();
 };
 
 void MonitorCharsetTest::linesOfAnotherCharacterSet_data() {
@@ -104,29 +102,6 @@ void MonitorCharsetTest::linesOfAnotherCharacterSet() {
     m.grid().view()->viewport()->repaint();
     m.tick();
     QCOMPARE(m.rows(), 0);
-}
-
-void MonitorCharsetTest::codecNames_data() {
-    QTest::addColumn<QString>("firebird");
-    QTest::addColumn<QByteArray>("qt");
-    QTest::newRow("UTF8") << QStringLiteral("UTF8") << QByteArray("UTF-8");
-    QTest::newRow("UNICODE_FSS") << QStringLiteral("UNICODE_FSS") << QByteArray("UTF-8");
-    QTest::newRow("WIN1251") << QStringLiteral("WIN1251") << QByteArray("windows-1251");
-    QTest::newRow("WIN1252") << QStringLiteral("win1252") << QByteArray("windows-1252");
-    QTest::newRow("ISO8859_1") << QStringLiteral("ISO8859_1") << QByteArray("ISO-8859-1");
-    QTest::newRow("ISO8859_5") << QStringLiteral("ISO8859_5") << QByteArray("ISO-8859-5");
-    QTest::newRow("DOS866") << QStringLiteral("DOS866") << QByteArray("IBM866");
-    QTest::newRow("KOI8R") << QStringLiteral("KOI8R") << QByteArray("KOI8-R");
-    // No text of their own, or unknown: every byte kept.
-    QTest::newRow("NONE") << QStringLiteral("NONE") << QByteArray("ISO-8859-1");
-    QTest::newRow("OCTETS") << QStringLiteral("OCTETS") << QByteArray("ISO-8859-1");
-    QTest::newRow("unknown") << QStringLiteral("NO_SUCH_SET") << QByteArray("ISO-8859-1");
-}
-
-void MonitorCharsetTest::codecNames() {
-    QFETCH(QString, firebird);
-    QFETCH(QByteArray, qt);
-    QCOMPARE(fb::qtCodecName(firebird), qt);
 }
 
 QTEST_MAIN(MonitorCharsetTest)

@@ -3,14 +3,11 @@
 #include "app/core/TsvText.h"
 #include "app/core/WholeFile.h"
 #include "console/core/ReportLoader.h"
-#include "data/components/CellText.h"
+#include "data/components/DataSetCells.h"
+#include "data/components/TDataSource.h"
 #include "data/components/WholeTableRead.h"
 
 #include <QDir>
-#include <QStringDecoder>
-
-#include <memory>
-#include <vector>
 
 namespace console {
 
@@ -22,23 +19,21 @@ constexpr int kMaxFilesPerSecond = 100;
 
 // The log's lines as the monitor saves them; empty when it has none.
 QByteArray logText(fb::TIBDataSet& log, const fb::RawTextColumns& raw) {
-    if (log.RecordCount() == 0)
+    fb::TDataSource source(&log);
+    source.RawText = raw;
+    fb::DataSetCells cells(source);
+    cells.refreshColumns();
+    if (cells.rowCount() == 0)
         return {};
     QStringList header;
-    std::vector<std::unique_ptr<QStringDecoder>> decoders;
-    for (int column = 0; column < log.FieldCount(); ++column) {
+    for (int column = 0; column < log.FieldCount(); ++column)
         header << log.FieldName(column);
-        const QByteArray codec = raw.codecOf(log, column);
-        decoders.push_back(codec.isEmpty() ? nullptr
-                                           : std::make_unique<QStringDecoder>(
-                                                 codec.constData(), QStringConverter::Flag::Stateless));
-    }
     app::TsvText text(header);
-    for (int row = 0; row < log.RecordCount(); ++row) {
-        QStringList cells;
+    for (int row = 0; row < cells.rowCount(); ++row) {
+        QStringList line;
         for (int column = 0; column < log.FieldCount(); ++column)
-            cells << fb::cellText(log.value(row, column), decoders[static_cast<size_t>(column)].get());
-        text.addRow(cells);
+            line << cells.text(row, column);
+        text.addRow(line);
     }
     return text.bytes();
 }

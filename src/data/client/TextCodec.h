@@ -9,19 +9,19 @@
 
 namespace fb {
 
-// Qt's codec name for a Firebird character set ("WIN1251" -> "windows-1251"); sets that
-// carry no text of their own (NONE, OCTETS) and unknown ones map to ISO-8859-1, which
-// keeps every byte.
-QByteArray qtCodecName(const QString& firebirdCharset);
-
 // Converts between the program's text and the connection's character set.
 // Encoding a character that has no place in the target set is reported to the caller;
 // decoding never fails: bytes with no mapping become the replacement character.
 class TextCodec {
 public:
-    // `firebirdCharset` is the connection's lc_ctype, e.g. "WIN1251", "UTF8", "NONE"; a set
-    // these programs do not know is taken as their own, WIN1251.
-    explicit TextCodec(const QString& firebirdCharset = QStringLiteral("WIN1251"));
+    // What a set these programs do not know is taken as: their own, WIN1251 (a connection's),
+    // or bytes kept one to a character (a column's own bytes).
+    enum class Unknown { ProgramsCharset, EveryByte };
+    // `firebirdCharset` is the connection's lc_ctype or a column's set, e.g. "WIN1251", "UTF8",
+    // "NONE". Where Qt has no codec for it (Qt without ICU, as on Windows), the system's code
+    // page does the work.
+    explicit TextCodec(const QString& firebirdCharset = QStringLiteral("WIN1251"),
+                       Unknown unknown = Unknown::ProgramsCharset);
     TextCodec(const TextCodec& other);
     TextCodec& operator=(const TextCodec& other);
 
@@ -38,6 +38,7 @@ private:
     QString firebirdCharset_;
     QByteArray qtName_;
     int charsetId_ = 0;
+    unsigned codePage_ = 0; // Windows: the code page that converts, with no decoder of Qt's
     // Opening a converter is costly (ICU), so the decoder, used for every text read, is kept.
     // It lives on the heap because an ICU-backed converter must not move. Encoding (rare:
     // parameters and statement texts) opens a fresh encoder, as its error count cannot be reset.

@@ -24,7 +24,7 @@ QString printable(QString text) {
 
 } // namespace
 
-QString cellText(const FieldValue& value, QStringDecoder* raw) {
+QString cellText(const FieldValue& value, const TextCodec* raw) {
     if (value.isNull())
         return {};
     try {
@@ -41,10 +41,8 @@ QString cellText(const FieldValue& value, QStringDecoder* raw) {
             return {};
         }
     }
-    if (raw) {
-        raw->resetState();
-        return printable(raw->decode(QByteArrayView(value.data(), value.size())));
-    }
+    if (raw)
+        return printable(raw->decode(value.data(), value.size()));
     return printable(value.asString());
 }
 

@@ -2,8 +2,9 @@
 
 #include "data/client/FieldValue.h"
 
+#include "data/client/TextCodec.h"
+
 #include <QString>
-#include <QStringDecoder>
 
 namespace fb {
 
@@ -14,6 +15,6 @@ namespace fb {
 // at all, as the replacement mark (bytes that had no place in the connection's character set
 // often end up as such: 0x98 in WIN1251). Never throws: what cannot be read is shown as the
 // server's text.
-QString cellText(const FieldValue& value, QStringDecoder* raw = nullptr);
+QString cellText(const FieldValue& value, const TextCodec* raw = nullptr);
 
 } // namespace fb

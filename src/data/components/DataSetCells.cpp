@@ -114,15 +114,10 @@ DataSetCells::DataSetCells(const TDataSource& source) : source_(source), dataSet
 DataSetCells::~DataSetCells() = default;
 
 void DataSetCells::refreshColumns() {
-    rawDecoders_.clear();
+    rawCodecs_.clear();
     const int columns = dataSet_.Active() ? dataSet_.FieldCount() : 0;
-    rawDecoders_.resize(static_cast<size_t>(columns));
-    for (int column = 0; column < columns; ++column) {
-        const QByteArray codec = source_.RawText.codecOf(dataSet_, column);
-        if (!codec.isEmpty())
-            rawDecoders_[static_cast<size_t>(column)] =
-                std::make_unique<QStringDecoder>(codec.constData(), QStringConverter::Flag::Stateless);
-    }
+    for (int column = 0; column < columns; ++column)
+        rawCodecs_.push_back(source_.RawText.codecOf(dataSet_, column));
 }
 
 int DataSetCells::rowCount() const {
@@ -144,7 +139,7 @@ bool DataSetCells::isNull(int row, int column) const {
 QString DataSetCells::text(int row, int column) const {
     const auto index = static_cast<size_t>(column);
     return cellText(dataSet_.value(row, column),
-                    index < rawDecoders_.size() ? rawDecoders_[index].get() : nullptr);
+                    index < rawCodecs_.size() && rawCodecs_[index] ? &*rawCodecs_[index] : nullptr);
 }
 
 std::optional<qint64> DataSetCells::number(int row, int column) const {

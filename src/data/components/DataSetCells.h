@@ -1,9 +1,9 @@
 #pragma once
 
+#include "data/client/TextCodec.h"
 #include "data/components/TDataSource.h"
 
 #include <QString>
-#include <QStringDecoder>
 #include <QtGlobal>
 
 #include <memory>
@@ -65,9 +65,8 @@ public:
 private:
     const TDataSource& source_;
     const TIBDataSet& dataSet_;
-    // Per column: the decoder of raw text, null when the dataset decodes the column itself.
-    // On the heap: an ICU-backed decoder must not move.
-    std::vector<std::unique_ptr<QStringDecoder>> rawDecoders_;
+    // Per column: the codec of raw text, none when the dataset decodes the column itself.
+    std::vector<std::optional<TextCodec>> rawCodecs_;
 };
 
 } // namespace fb

@@ -152,12 +152,14 @@ RawTextColumns readWholeTable(TIBDataSet& dataSet, TIBTransaction& transaction) 
     return raw;
 }
 
-QByteArray RawTextColumns::codecOf(const TIBDataSet& dataSet, int column) const {
+std::optional<TextCodec> RawTextColumns::codecOf(const TIBDataSet& dataSet, int column) const {
     if (select.isEmpty() || !dataSet.Active() || column < 0 || column >= dataSet.FieldCount() ||
         select != dataSet.SelectSQL())
         return {};
     const auto charset = charsets.constFind(dataSet.FieldName(column));
-    return charset == charsets.cend() ? QByteArray() : qtCodecName(*charset);
+    if (charset == charsets.cend())
+        return std::nullopt;
+    return TextCodec(*charset, TextCodec::Unknown::EveryByte);
 }
 
 } // namespace fb

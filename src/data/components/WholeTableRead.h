@@ -4,9 +4,13 @@
 #include "data/components/TIBDataSet.h"
 #include "data/components/TIBTransaction.h"
 
+#include "data/client/TextCodec.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+
+#include <optional>
 
 namespace fb {
 
@@ -17,9 +21,9 @@ struct RawTextColumns {
     QString select;
     QHash<QString, QString> charsets;
 
-    // Qt's codec ("UTF-8") for the bytes of `column` of `dataSet`; empty when the column
-    // comes converted, or when the dataset no longer holds this read.
-    QByteArray codecOf(const TIBDataSet& dataSet, int column) const;
+    // The codec for the bytes of `column` of `dataSet` (its own character set); empty when the
+    // column comes converted, or when the dataset no longer holds this read.
+    std::optional<TextCodec> codecOf(const TIBDataSet& dataSet, int column) const;
 };
 
 // Opens a dataset over "select * from <table> ..." and reads every row.
