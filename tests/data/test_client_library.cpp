@@ -71,7 +71,7 @@ void ClientLibraryTest::candidates() {
     QFETCH(QString, firebird);
     QFETCH(QString, override);
     QFETCH(QStringList, expected);
-    QCOMPARE(ClientLibrary::candidates(firebird, override), expected);
+    QCOMPARE(ClientLibrary::candidates({{}, firebird, {}}, override), expected);
 }
 
 void ClientLibraryTest::dataModuleCannotBeCreated_data() {

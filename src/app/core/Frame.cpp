@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #ifdef Q_OS_WIN
+#include <vector>
 #include <windows.h>
 #else
 #include <fcntl.h>
@@ -39,6 +40,41 @@ bool CanWriteToFolder(const QString& folder) {
     ::unlink(name.constData());
     ::close(fd);
     return true;
+#endif
+}
+
+QString GetFileVersionText(const QString& builtIn) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(builtIn);
+    // The executable's own path; the buffer grows until the whole path fits.
+    std::vector<wchar_t> path(MAX_PATH);
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0)
+            return {};
+        if (length < path.size())
+            break;
+        path.resize(path.size() * 2);
+    }
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(path.data(), &ignored);
+    if (size == 0)
+        return {};
+    std::vector<char> info(size);
+    if (!GetFileVersionInfoW(path.data(), 0, size, info.data()))
+        return {};
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT fixedSize = 0;
+    if (!VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &fixedSize) || !fixed ||
+        fixedSize < sizeof(VS_FIXEDFILEINFO))
+        return {};
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(HIWORD(fixed->dwFileVersionMS))
+        .arg(LOWORD(fixed->dwFileVersionMS))
+        .arg(HIWORD(fixed->dwFileVersionLS))
+        .arg(LOWORD(fixed->dwFileVersionLS));
+#else
+    return builtIn;
 #endif
 }
 

@@ -22,6 +22,11 @@ constexpr int statusPanelWidth(int clientWidth) {
 // opening, truncating or removing an existing one) and removes it at once.
 bool CanWriteToFolder(const QString& folder);
 
+// The program's file version, four numbers joined by dots: on Windows read from the running
+// executable's own version information (empty when it has none); elsewhere, where executables
+// carry no version information, `builtIn`, the build's constant.
+QString GetFileVersionText(const QString& builtIn);
+
 // The version label's text: a notice line, one CR, "Версия: " and the file version.
 QString versionLabelText(const QString& fileVersion);
 

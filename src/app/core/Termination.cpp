@@ -11,6 +11,10 @@
 #include <pthread.h>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_WIN
+#include <cstdlib>
+#include <windows.h>
+#endif
 
 namespace app::termination {
 
@@ -64,9 +68,50 @@ bool inheritedIgnored(int number) {
 }
 #endif
 
+#ifdef Q_OS_WIN
+// The session's end (log-off, shut-down, restart) comes to every top-level window as
+// WM_QUERYENDSESSION, then WM_ENDSESSION; once that returns, Windows may end the process at
+// any moment. A hidden window of a thread of our own gets both even while the window thread is
+// busy in a statement, and holds WM_ENDSESSION until the program has ended the steps' way.
+constexpr int kSessionEndStatus = 1;
+
+LRESULT CALLBACK sessionWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_QUERYENDSESSION)
+        return TRUE;
+    if (message == WM_ENDSESSION && wParam) {
+        requestedFlag = true;
+        using std::chrono::milliseconds;
+        runHook(Stage::Quit);
+        std::this_thread::sleep_for(milliseconds(kInterruptAfterMs));
+        runHook(Stage::Interrupt);
+        std::this_thread::sleep_for(milliseconds(kExitAfterMs - kInterruptAfterMs));
+        std::_Exit(kSessionEndStatus);
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void sessionThread() {
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = sessionWindowProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"CorvaneSessionEnd";
+    RegisterClassW(&windowClass);
+    // Top-level and never shown: a message-only window gets no word of the session's end.
+    if (!CreateWindowExW(WS_EX_TOOLWINDOW, windowClass.lpszClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr,
+                         nullptr, windowClass.hInstance, nullptr))
+        return;
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0)
+        DispatchMessageW(&message);
+}
+#endif
+
 } // namespace
 
 void install() {
+#ifdef Q_OS_WIN
+    std::thread(sessionThread).detach();
+#endif
 #ifdef Q_OS_UNIX
     // All three are blocked in every thread, so that no handler of the client library ever
     // runs for them. Those that came ignored (nohup's SIGHUP, the SIGINT of a program that a

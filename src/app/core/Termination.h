@@ -22,7 +22,9 @@ namespace app {
 //      that does not answer, a server that no longer answers), the process ends at once with
 //      status 128 + the signal's number. Whatever the server had not committed it then rolls
 //      back when it sees the connection gone.
-// A second signal ends the process at once. Not on Windows, which has no such signals.
+// A second signal ends the process at once.
+// On Windows, where there are no such signals, the session's end (log-off, shut-down, restart)
+// takes the same three steps; the process then ends with status 1.
 namespace termination {
 
 constexpr int kInterruptAfterMs = 200;

@@ -26,6 +26,13 @@ namespace {
 
 constexpr int kNameAttempts = 16;
 
+// "The file exists" in the system's own codes, which systemReason reads.
+#ifdef Q_OS_WIN
+constexpr int kExistsCode = ERROR_FILE_EXISTS;
+#else
+constexpr int kExistsCode = EEXIST;
+#endif
+
 #ifdef Q_OS_WIN
 int moveFile(const QString& from, const QString& to, DWORD flags) {
     const QString nativeFrom = QDir::toNativeSeparators(from), nativeTo = QDir::toNativeSeparators(to);
@@ -86,7 +93,7 @@ WholeFile::WholeFile(const QString& folder, const QString& stem, const QString& 
     }
     if (!file_)
         throw FileError(QStringLiteral("Файлът %1 не може да бъде създаден: %2")
-                            .arg(QDir::toNativeSeparators(shownAs_), systemReason(EEXIST)));
+                            .arg(QDir::toNativeSeparators(shownAs_), systemReason(kExistsCode)));
 }
 
 WholeFile::~WholeFile() {

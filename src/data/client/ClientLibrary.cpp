@@ -4,8 +4,10 @@
 
 #include "data/client/DbError.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QtGlobal>
 
 #ifdef _WIN32
@@ -19,6 +21,8 @@ namespace fb::detail {
 namespace {
 
 #ifdef _WIN32
+// gds32.dll is the name the client is loaded under; a Firebird installation that did not
+// copy it has fbclient.dll, the same library.
 const char* const kUsualNames[] = {"gds32.dll", "fbclient.dll"};
 const char* const kInstallationFolders[] = {"", "bin"};
 #else
@@ -30,9 +34,16 @@ const char* const kInstallationFolders[] = {"lib"};
 void* openLibrary(const QString& file, QString& error) {
 #ifdef _WIN32
     const QString native = QDir::toNativeSeparators(file);
-    HMODULE module = LoadLibraryW(reinterpret_cast<LPCWSTR>(native.utf16()));
+    // A full path: the DLLs the client imports are then looked for in its own folder first.
+    // No box of the system's for a file that is not a DLL or not for this machine.
+    const DWORD flags = QDir::isAbsolutePath(file) ? LOAD_WITH_ALTERED_SEARCH_PATH : 0;
+    const UINT previousMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    HMODULE module = LoadLibraryExW(reinterpret_cast<LPCWSTR>(native.utf16()), nullptr, flags);
+    const DWORD code = module ? 0 : GetLastError();
+    SetErrorMode(previousMode);
     if (!module)
-        error = QStringLiteral("%1: Windows error %2").arg(native).arg(GetLastError());
+        error = code == ERROR_BAD_EXE_FORMAT ? QStringLiteral("%1: not a 64-bit Windows library").arg(native)
+                                             : QStringLiteral("%1: Windows error %2").arg(native).arg(code);
     return reinterpret_cast<void*>(module);
 #else
     // Global, as a library linked at build time would be.
@@ -53,21 +64,48 @@ void* findSymbol(void* library, const char* name) {
 
 } // namespace
 
-QStringList ClientLibrary::candidates(const QString& firebirdRoot, const QString& overrideFile) {
+ClientLibrary::Places ClientLibrary::placesOfProcess() {
+    Places places;
+    places.firebirdRoot = QDir::fromNativeSeparators(qEnvironmentVariable("FIREBIRD"));
+#ifdef _WIN32
+    if (QCoreApplication::instance())
+        places.programFolder = QCoreApplication::applicationDirPath();
+    // The 64-bit view: a 64-bit program wants the 64-bit installation's client.
+    const QSettings instances(
+        QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Firebird Project\\Firebird Server\\Instances"),
+        QSettings::Registry64Format);
+    places.registeredRoot =
+        QDir::fromNativeSeparators(instances.value(QStringLiteral("DefaultInstance")).toString());
+#endif
+    return places;
+}
+
+QStringList ClientLibrary::candidates(const Places& places, const QString& overrideFile) {
     if (!overrideFile.isEmpty())
         return {overrideFile};
     QStringList files;
-    if (!firebirdRoot.isEmpty()) {
-        const QDir root(firebirdRoot);
+    const auto addFolder = [&files](const QString& folder) {
+        for (const char* name : kUsualNames) {
+            const QString file = QDir::cleanPath(QDir(folder).filePath(QLatin1String(name)));
+            if (!files.contains(file, Qt::CaseInsensitive))
+                files << file;
+        }
+    };
+    const auto addInstallation = [&addFolder](const QString& root) {
+        if (root.isEmpty())
+            return;
+        // Relative to the root: a leading '/' would mean the root of the drive on Windows.
         for (const char* folder : kInstallationFolders)
-            for (const char* name : kUsualNames) {
-                // Relative to the root: a leading '/' would mean the root of the drive on Windows.
-                const QString inRoot = *folder
-                                           ? QLatin1String(folder) + QLatin1Char('/') + QLatin1String(name)
-                                           : QString::fromLatin1(name);
-                files << QDir::cleanPath(root.filePath(inRoot));
-            }
-    }
+            addFolder(*folder ? QDir(root).filePath(QLatin1String(folder)) : root);
+    };
+#ifdef _WIN32
+    if (!places.programFolder.isEmpty())
+        addFolder(places.programFolder);
+    addInstallation(places.firebirdRoot);
+    addInstallation(places.registeredRoot);
+#else
+    addInstallation(places.firebirdRoot);
+#endif
     for (const char* name : kUsualNames)
         files << QLatin1String(name);
     return files;
@@ -82,8 +120,7 @@ const ClientLibrary& ClientLibrary::get() {
 }
 
 QString ClientLibrary::load() {
-    const QStringList files =
-        candidates(qEnvironmentVariable("FIREBIRD"), qEnvironmentVariable(kOverrideVariable));
+    const QStringList files = candidates(placesOfProcess(), qEnvironmentVariable(kOverrideVariable));
     QStringList reasons;
     for (const QString& file : files) {
         QString error;

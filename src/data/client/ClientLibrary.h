@@ -21,10 +21,23 @@ public:
     // once, and every later call raises the same error.
     static const ClientLibrary& get();
 
+    // Where an installed client may be, besides the system's own library search.
+    struct Places {
+        QString programFolder;  // the running program's folder (Windows: a client put beside it)
+        QString firebirdRoot;   // the FIREBIRD variable
+        QString registeredRoot; // Windows: the default instance the Firebird installer registered
+    };
+    // The places of this process: its folder, FIREBIRD, and on Windows the registry's
+    // HKLM\SOFTWARE\Firebird Project\Firebird Server\Instances, DefaultInstance (64-bit view).
+    static Places placesOfProcess();
+
     // Files tried in order, as the database's own tools find the library: the override alone
-    // when it is set; else the `lib` folder of the installation that FIREBIRD names (when set),
-    // then the usual names through the system's library search.
-    static QStringList candidates(const QString& firebirdRoot, const QString& overrideFile);
+    // when it is set. Else, on Windows, gds32.dll then fbclient.dll in the program's folder,
+    // in FIREBIRD's installation (its root, then bin), in the registered default instance
+    // (likewise), then both names through the system's search; elsewhere the `lib` folder of
+    // FIREBIRD's installation, then the usual names through the system's search. A client
+    // found in a folder is loaded by its full path, so that the DLLs beside it resolve there.
+    static QStringList candidates(const Places& places, const QString& overrideFile);
 
     Firebird::IMaster* master() const { return master_; }
     // The next line of a status vector (the library's fb_interpret); 0 when there is none.

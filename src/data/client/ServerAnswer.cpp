@@ -19,6 +19,7 @@ namespace fb {
 
 namespace {
 
+#ifndef _WIN32
 // The port a name without one goes to: the client's configuration (the root in FIREBIRD),
 // else the service "gds_db", else 3050.
 QByteArray defaultPort() {
@@ -36,7 +37,6 @@ QByteArray defaultPort() {
     return QByteArrayLiteral("gds_db");
 }
 
-#ifndef _WIN32
 // Whether a TCP connect to `address` has an outcome (accepted or refused) before `deadline`.
 bool answers(const addrinfo& address, std::chrono::steady_clock::time_point deadline) {
     const int fd =
@@ -106,6 +106,7 @@ void requireServerAnswers(const QByteArray& databaseName, int seconds) {
                           .arg(QString::fromLocal8Bit(server->host))
                           .arg(seconds));
 #else
+    // Windows gives up a TCP connect that nobody answers after about 21 s by itself.
     Q_UNUSED(databaseName);
     Q_UNUSED(seconds);
 #endif

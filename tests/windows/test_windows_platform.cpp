@@ -1,0 +1,204 @@
+// What the programs ask of Windows itself, run on Windows (here under Wine): the version read
+// from the running executable's own resources, the write probe's file, the backup that never
+// replaces a file, a template file held for the program alone, the system's reasons in
+// Bulgarian, and the places where the office's Firebird client is looked for.
+
+#include "app/core/ExclusiveFile.h"
+#include "app/core/FileError.h"
+#include "app/core/Frame.h"
+#include "app/core/SystemReason.h"
+#include "app/core/WholeFile.h"
+#include "data/client/ClientLibrary.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <windows.h>
+
+using fb::detail::ClientLibrary;
+
+namespace {
+
+QByteArray contentOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+} // namespace
+
+class WindowsPlatformTest : public QObject {
+    Q_OBJECT
+private slots:
+    void versionFromOwnResources();
+    void probeInWritableFolder_data();
+    void probeInWritableFolder();
+    void probeLeavesExistingFileAlone();
+    void probeInMissingFolder();
+    void backupNeverReplacesAFile();
+    void templateHeldByAnotherProgram();
+    void heldTemplateIsNotOpenedByOthers();
+    void reasonsInBulgarian_data();
+    void reasonsInBulgarian();
+    void clientLibraryPlaces_data();
+    void clientLibraryPlaces();
+};
+
+void WindowsPlatformTest::versionFromOwnResources() {
+    // This test's own executable carries version information 7.8.65535.0 (version-probe.rc):
+    // the halves of each 32-bit value, unsigned, without leading zeros; the built-in constant
+    // is not what is read.
+    QCOMPARE(app::GetFileVersionText(QStringLiteral("0.0.0.0")), QStringLiteral("7.8.65535.0"));
+}
+
+void WindowsPlatformTest::probeInWritableFolder_data() {
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("no separator at the end") << "";
+    QTest::newRow("slash at the end") << "/";
+    QTest::newRow("backslash at the end") << "\\";
+}
+
+void WindowsPlatformTest::probeInWritableFolder() {
+    QFETCH(QString, suffix);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(app::CanWriteToFolder(QDir::toNativeSeparators(dir.path()) + suffix));
+    // Deleted as its handle closed: nothing is left.
+    QCOMPARE(
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        QStringList());
+}
+
+void WindowsPlatformTest::probeLeavesExistingFileAlone() {
+    QTemporaryDir dir;
+    const QString existing = dir.filePath(QStringLiteral("chk.tmp"));
+    writeFile(existing, "office notes\r\n");
+    QVERIFY(!app::CanWriteToFolder(dir.path()));
+    QCOMPARE(contentOf(existing), QByteArray("office notes\r\n"));
+}
+
+void WindowsPlatformTest::probeInMissingFolder() {
+    QTemporaryDir dir;
+    QVERIFY(!app::CanWriteToFolder(dir.filePath(QStringLiteral("missing"))));
+}
+
+void WindowsPlatformTest::backupNeverReplacesAFile() {
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("B_INVOICE_260115103000.FR3"));
+    writeFile(first, "the older backup");
+    app::WholeFile backup(dir.path(), QStringLiteral("B_INVOICE"), first);
+    backup.write("new bytes", 9);
+    const QString got = backup.publishNew(
+        [&](int n) { return n == 1 ? first : dir.filePath(QStringLiteral("B_INVOICE_%1.FR3").arg(n)); }, 3);
+    QCOMPARE(got, dir.filePath(QStringLiteral("B_INVOICE_2.FR3")));
+    QCOMPARE(contentOf(first), QByteArray("the older backup"));
+    QCOMPARE(contentOf(got), QByteArray("new bytes"));
+    // No temporary is left beside them.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+void WindowsPlatformTest::templateHeldByAnotherProgram() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("INVOICE.fr3"));
+    writeFile(path, "<report/>");
+    // Another program has it open (an editor): our handle shares nothing, so it is refused.
+    const HANDLE other =
+        CreateFileW(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(path).utf16()), GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    QVERIFY(other != INVALID_HANDLE_VALUE);
+    try {
+        app::ExclusiveFile::openForReading(path);
+        CloseHandle(other);
+        QFAIL("a template held by another program was opened");
+    } catch (const app::FileError& e) {
+        CloseHandle(other);
+        QCOMPARE(
+            e.message(),
+            QStringLiteral("Файлът %1 се използва от друга програма").arg(QDir::toNativeSeparators(path)));
+    }
+}
+
+void WindowsPlatformTest::heldTemplateIsNotOpenedByOthers() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("INVOICE.fr3"));
+    writeFile(path, "<report/>");
+    const app::ExclusiveFile held = app::ExclusiveFile::openForReading(path);
+    QFile other(path);
+    QVERIFY(!other.open(QIODevice::ReadWrite));
+}
+
+void WindowsPlatformTest::reasonsInBulgarian_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("disk full") << int(ERROR_DISK_FULL) << "няма свободно място на диска";
+    QTest::newRow("handle disk full") << int(ERROR_HANDLE_DISK_FULL) << "няма свободно място на диска";
+    QTest::newRow("access denied") << int(ERROR_ACCESS_DENIED) << "нямате права за достъп";
+    QTest::newRow("sharing") << int(ERROR_SHARING_VIOLATION) << "файлът се използва от друга програма";
+    QTest::newRow("missing") << int(ERROR_FILE_NOT_FOUND) << "няма такъв файл или папка";
+    QTest::newRow("exists") << int(ERROR_FILE_EXISTS) << "файлът вече съществува";
+    QTest::newRow("unknown") << 54321 << "системна грешка № 54321";
+}
+
+void WindowsPlatformTest::reasonsInBulgarian() {
+    QFETCH(int, code);
+    QFETCH(QString, reason);
+    QCOMPARE(app::systemReason(code), reason);
+}
+
+void WindowsPlatformTest::clientLibraryPlaces_data() {
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("firebird");
+    QTest::addColumn<QString>("registered");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("nothing installed") << ""
+                                       << ""
+                                       << "" << QStringList{"gds32.dll", "fbclient.dll"};
+    QTest::newRow("every place") << "C:/Program Files/Corvane"
+                                 << "D:/Firebird"
+                                 << "C:/Program Files/Firebird/Firebird_4_0/"
+                                 << QStringList{"C:/Program Files/Corvane/gds32.dll",
+                                                "C:/Program Files/Corvane/fbclient.dll",
+                                                "D:/Firebird/gds32.dll",
+                                                "D:/Firebird/fbclient.dll",
+                                                "D:/Firebird/bin/gds32.dll",
+                                                "D:/Firebird/bin/fbclient.dll",
+                                                "C:/Program Files/Firebird/Firebird_4_0/gds32.dll",
+                                                "C:/Program Files/Firebird/Firebird_4_0/fbclient.dll",
+                                                "C:/Program Files/Firebird/Firebird_4_0/bin/gds32.dll",
+                                                "C:/Program Files/Firebird/Firebird_4_0/bin/fbclient.dll",
+                                                "gds32.dll",
+                                                "fbclient.dll"};
+    QTest::newRow("FIREBIRD is the registered instance")
+        << "C:/Corvane"
+        << "C:/Program Files/Firebird/Firebird_3_0"
+        << "c:/program files/firebird/firebird_3_0/"
+        << QStringList{"C:/Corvane/gds32.dll",
+                       "C:/Corvane/fbclient.dll",
+                       "C:/Program Files/Firebird/Firebird_3_0/gds32.dll",
+                       "C:/Program Files/Firebird/Firebird_3_0/fbclient.dll",
+                       "C:/Program Files/Firebird/Firebird_3_0/bin/gds32.dll",
+                       "C:/Program Files/Firebird/Firebird_3_0/bin/fbclient.dll",
+                       "gds32.dll",
+                       "fbclient.dll"};
+}
+
+void WindowsPlatformTest::clientLibraryPlaces() {
+    QFETCH(QString, program);
+    QFETCH(QString, firebird);
+    QFETCH(QString, registered);
+    QFETCH(QStringList, expected);
+    QCOMPARE(ClientLibrary::candidates({program, firebird, registered}, {}), expected);
+    // A file named by FB_CLIENT_LIBRARY is the only one tried.
+    QCOMPARE(ClientLibrary::candidates({program, firebird, registered}, QStringLiteral("E:/fb/fbclient.dll")),
+             QStringList{"E:/fb/fbclient.dll"});
+}
+
+QTEST_GUILESS_MAIN(WindowsPlatformTest)
+#include "test_windows_platform.moc"

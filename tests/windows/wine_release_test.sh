@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# The Windows release as an office installs it, under Wine in a prefix of its own, on Xvfb
+# with a window manager: the installer run silently; both programs started from where it put
+# them, in a writable work folder and without a client library (none for Windows can be had
+# here); then the uninstaller, which must leave nothing it installed. Screenshots are kept in
+# BUILD_DIR/wine-artefacts/.
+#   - the version as the executable's own resources give it ("Corvane --version");
+#   - the console: caption "Corvane", maximised at its first activation, no write warning in
+#     a writable folder and no "chk.tmp" left there; "&Изход" alone on its menu bar (F10, then
+#     Return, ends it with status 0);
+#   - the write warning over the console where "chk.tmp" exists, the file left as it was;
+#   - the monitor: caption "Vantrel", maximised; ended by the session's end (wineboot).
+# Usage: wine_release_test.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+src=$(cd "$2" && pwd)
+work=$build/wine-release
+shots=$build/wine-artefacts
+rm -rf "$work" "$shots"
+mkdir -p "$work" "$shots"
+# shellcheck source=scripts/lib/harness.sh
+source "$src/scripts/lib/harness.sh"
+
+version=$(sed -n 's/^set(CORVANE_FILE_VERSION \([0-9.]*\))$/\1/p' "$src/CMakeLists.txt")
+installer=$build/release/Corvane-$version-setup.exe
+[[ -f $installer ]] || fail "no installer $installer: run scripts/windows.sh release first"
+
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+wineboot -i >/dev/null 2>&1
+wineserver -w
+drive=$WINEPREFIX/drive_c
+# What the prefix holds before: the uninstaller must bring it back to this.
+files_of_prefix() {
+  (cd "$drive" && find . -path './users/*/AppData/Local/Temp' -prune -o -path './windows' -prune -o -print | sort)
+}
+files_of_prefix >"$work/before.txt"
+
+start_display
+harness_on_exit() { wineserver -k 2>/dev/null || true; }
+
+log "installing silently: $(basename "$installer")"
+wine "$installer" /S || fail "the installer ended with status $?"
+wineserver -w
+home="$drive/Program Files/Corvane"
+for file in Corvane.exe Vantrel.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll plugins/platforms/qwindows.dll \
+  translations/qtbase_bg.qm uninstall.exe; do
+  [[ -f $home/$file ]] || fail "the installer did not install $file"
+done
+menu="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/Corvane"
+for link in Corvane.lnk Vantrel.lnk; do
+  [[ -f $menu/$link ]] || fail "no Start-menu shortcut $link"
+done
+ok "installed in C:\\Program Files\\Corvane, with its Start-menu shortcuts"
+
+# The version from the executable's resources, not from a constant of the build.
+answer=$(cd "$home" && wine ./Corvane.exe --version | tr -d '\r')
+expect "Corvane's version from its resources" "Corvane $version" "$answer"
+
+# A program started from the installed folder, its current folder DIR; NAME for the harness.
+start_program() { # NAME EXE DIR
+  launch "$1" "$3" wine "$home/$2"
+}
+# The first visible top-level window of this display whose caption is exactly TITLE.
+windows_titled() { xdotool search --all --onlyvisible --name "^$1\$" 2>/dev/null || true; }
+one_window_titled() { [[ $(windows_titled "$1" | wc -l) -eq 1 ]]; }
+two_windows_titled() { [[ $(windows_titled "$1" | wc -l) -eq 2 ]]; }
+
+# ---- the console in a writable folder: no warning, nothing left behind
+mkdir -p "$work/office"
+start_program console Corvane.exe "$work/office"
+wait_for 60 one_window_titled Corvane || fail "the console showed no window"
+console=$(windows_titled Corvane)
+wait_for 20 maximised "$console" || fail "the console was not maximised at its first activation"
+sleep 2 # a warning would be up by now
+two_windows_titled Corvane && fail "a write warning in a writable folder"
+[[ ! -e $work/office/chk.tmp ]] || fail "the probe left chk.tmp behind"
+shot console
+ok "console: caption Corvane, maximised, no warning, no chk.tmp left"
+# The menu bar holds "&Изход" alone: F10 selects it, Return runs it.
+focus "$console"
+xdotool key --clearmodifiers F10
+sleep 0.5
+xdotool key --clearmodifiers Return
+wait_for 20 ended console || fail "F10 and Return did not end the console: its menu bar holds more than \"&Изход\""
+expect "the console's exit status" 0 "$(<"$work/console.rc")"
+
+# ---- the warning where chk.tmp exists, the file left as it was
+mkdir -p "$work/held"
+printf 'not ours\r\n' >"$work/held/chk.tmp"
+before=$(stat -c '%s %Y' "$work/held/chk.tmp")
+start_program warned Corvane.exe "$work/held"
+wait_for 60 two_windows_titled Corvane || fail "no write warning where chk.tmp exists"
+shot warning
+expect "chk.tmp left as it was" "$before" "$(stat -c '%s %Y' "$work/held/chk.tmp")"
+expect "chk.tmp's content" "not ours" "$(tr -d '\r' <"$work/held/chk.tmp")"
+xdotool key --clearmodifiers Return
+wait_for 20 one_window_titled Corvane || fail "Return did not close the warning"
+wineserver -k
+wait_for 20 ended warned || fail "the warned console did not end"
+
+# ---- the monitor; the session's end ends it
+start_program monitor Vantrel.exe "$work/office"
+wait_for 60 one_window_titled Vantrel || fail "the monitor showed no window"
+monitor=$(windows_titled Vantrel)
+wait_for 20 maximised "$monitor" || fail "the monitor was not maximised at its first activation"
+shot monitor
+ok "monitor: caption Vantrel, maximised"
+wine wineboot --end-session >/dev/null 2>&1 || true
+wait_for 30 ended monitor || fail "the session's end did not end the monitor"
+ok "the session's end ended the monitor (status $(<"$work/monitor.rc"))"
+wineserver -k 2>/dev/null || true
+wineserver -w
+
+# ---- the uninstaller: nothing it installed is left
+wine "$home/uninstall.exe" /S || fail "the uninstaller ended with status $?"
+wineserver -w
+files_of_prefix >"$work/after.txt"
+if ! diff -u "$work/before.txt" "$work/after.txt" >"$work/left.diff"; then
+  fail "the uninstaller left or removed files: $(grep '^[-+]\./' "$work/left.diff" | head -n 20)"
+fi
+grep -l 'Corvane' "$WINEPREFIX"/*.reg && fail "the uninstaller left registry entries"
+ok "uninstalled: the prefix holds what it held before"
+checks_done
