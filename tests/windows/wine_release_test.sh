@@ -6,8 +6,8 @@
 # BUILD_DIR/wine-artefacts/.
 #   - the version as the executable's own resources give it ("Corvane --version");
 #   - the console: caption "Corvane", maximised at its first activation, no write warning in
-#     a writable folder and no "chk.tmp" left there; "&Изход" alone on its menu bar (F10, then
-#     Return, ends it with status 0);
+#     a writable folder and no "chk.tmp" left there; "&Изход" alone on its menu bar (a click
+#     on it ends the console with status 0);
 #   - the write warning over the console where "chk.tmp" exists, the file left as it was;
 #   - the monitor: caption "Vantrel", maximised; ended by the session's end (wineboot).
 # Usage: wine_release_test.sh BUILD_DIR SOURCE_DIR
@@ -25,7 +25,8 @@ version=$(sed -n 's/^set(CORVANE_FILE_VERSION \([0-9.]*\))$/\1/p' "$src/CMakeLis
 installer=$build/release/Corvane-$version-setup.exe
 [[ -f $installer ]] || fail "no installer $installer: run scripts/windows.sh release first"
 
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+# No Mono or Gecko installs, no crash dialogs, and no desktop menu entries of the shortcuts.
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe,winemenubuilder.exe=d"
 wineboot -i >/dev/null 2>&1
 wineserver -w
 drive=$WINEPREFIX/drive_c
@@ -76,12 +77,13 @@ two_windows_titled Corvane && fail "a write warning in a writable folder"
 [[ ! -e $work/office/chk.tmp ]] || fail "the probe left chk.tmp behind"
 shot console
 ok "console: caption Corvane, maximised, no warning, no chk.tmp left"
-# The menu bar holds "&Изход" alone: F10 selects it, Return runs it.
+# The menu bar holds "&Изход" alone: a click on its first item ends the console (were
+# "Обработки" there, first, the click would open it instead).
 focus "$console"
-xdotool key --clearmodifiers F10
-sleep 0.5
-xdotool key --clearmodifiers Return
-wait_for 20 ended console || fail "F10 and Return did not end the console: its menu bar holds more than \"&Изход\""
+left=$(xwininfo -id "$console" | sed -n 's/^ *Absolute upper-left X: *//p')
+top=$(xwininfo -id "$console" | sed -n 's/^ *Absolute upper-left Y: *//p')
+xdotool mousemove --sync $((left + 25)) $((top + 11)) click 1
+wait_for 20 ended console || fail "a click on the menu bar's first item did not end the console"
 expect "the console's exit status" 0 "$(<"$work/console.rc")"
 
 # ---- the warning where chk.tmp exists, the file left as it was
