@@ -7,6 +7,7 @@
 #include "data/client/DbError.h"
 #include "data/client/Statement.h"
 
+#include <QFile>
 #include <QTest>
 
 using namespace fb;
@@ -23,6 +24,7 @@ private slots:
     void firmRow_data();
     void firmRow();
     void firmIdThatIsNotANumber();
+    void cyrillicDatabaseName();
     void consoleEmptiesLogOnConnect();
     void secondOpenRunsNoEvent();
     void failedStatementLeavesTransactionActive();
@@ -94,6 +96,19 @@ void DataModuleTest::firmRow() {
     QCOMPARE(window.title, caption);
     QCOMPARE(window.panels[1], db.connectionName());
     QVERIFY(dm.IBT.Active());
+}
+
+void DataModuleTest::cyrillicDatabaseName() {
+    // The name goes to the server in UTF-8, said so in the parameter buffer: the file the
+    // server made has exactly this name, and the data module reaches it by the same name.
+    TestDatabase db(QStringLiteral("Нотариус Търново"));
+    QVERIFY2(QFile::exists(db.path()), qPrintable(db.path()));
+    db.createNotarySchema();
+    RecordingWindow window;
+    TDM dm(testdb::kConsoleNeeds, window, testdb::settingsFor(db.connectionName()));
+    dm.IBD.Open();
+    QVERIFY(window.connected);
+    QCOMPARE(window.panels[1], db.connectionName());
 }
 
 void DataModuleTest::firmIdThatIsNotANumber() {
