@@ -26,6 +26,21 @@ installer=$build/release/Corvane-$version-setup.exe
 [[ -f $installer ]] || fail "no installer $installer: run scripts/windows.sh release first"
 
 # No Mono or Gecko installs, no crash dialogs, and no desktop menu entries of the shortcuts.
+# What each executable carries: the icon MAINICON, nine 32-bit images from 256 pixels (that one
+# as PNG) down to 16; the manifest, themed controls and no elevation.
+for exe in Corvane Vantrel; do
+  binary=$build/release/Corvane-$version/$exe.exe
+  wrestool -x --type=14 --name=MAINICON "$binary" >"$work/$exe.ico" || fail "$exe.exe has no icon MAINICON"
+  sizes=$(icotool -l "$work/$exe.ico" | sed -n 's/.*--width=\([0-9]*\).*--bit-depth=\([0-9]*\).*/\1x\2/p' | tr '\n' ' ')
+  expect "$exe.exe: MAINICON's images" "256x32 128x32 96x32 72x32 64x32 48x32 32x32 24x32 16x32 " "$sizes"
+  wrestool -x --raw --type=3 --name=1 "$binary" >"$work/$exe.256" || fail "$exe.exe has no first icon image"
+  first=$(head -c 4 "$work/$exe.256" | tail -c 3)
+  expect "$exe.exe: the 256-pixel image is a PNG" PNG "$first"
+  manifest=$(wrestool -x --raw --type=24 "$binary")
+  expect_contains "$exe.exe: manifest, common controls 6" 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' "$manifest"
+  expect_contains "$exe.exe: manifest, asInvoker" 'level="asInvoker" uiAccess="false"' "$manifest"
+done
+
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe,winemenubuilder.exe=d"
 wineboot -i >/dev/null 2>&1
 wineserver -w
