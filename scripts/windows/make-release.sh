@@ -7,7 +7,7 @@
 # Takes BUILD_DIR/src/console/Corvane.exe and BUILD_DIR/src/monitor/Vantrel.exe and makes
 # BUILD_DIR/release/ afresh:
 #   Corvane-VERSION/                    what runs: both programs, the Qt and MinGW DLLs they
-#                                       import, Qt's Windows platform plugin and style, qt.conf,
+#                                       import, Qt's Windows platform plugin, qt.conf,
 #                                       Qt's Bulgarian translation; every binary stripped
 #   Corvane-VERSION-windows-x86_64.zip  that folder
 #   Corvane-VERSION-setup.exe           the installer (resources/windows/installer.nsi)
