@@ -216,38 +216,18 @@ expect_status_0() {
 }
 
 # ---- a virtual display of the script's own, with a window manager so that windows are
-# activated and maximised as on a desktop.
+# activated and maximised as on a desktop. Xvfb takes the first free display number itself
+# and writes it out once it accepts connections.
 harness_display=""
-# x_socket_listens N: display N's abstract socket is listening on this machine
-x_socket_listens() { grep -qs "@/tmp/.X11-unix/X$1\$" /proc/net/unix; }
-# start_xvfb: the bare X server, as DISPLAY, on the first display number that is free both
-# here (no lock file in /tmp) and on the machine (no abstract socket). A release root of
-# scripts/debian-root.sh has a /tmp of its own but shares the machine's abstract sockets, so
-# Xvfb's own choice (-displayfd) there could take a number the machine's tests use, and its
-# clients would reach the other server: seen once in CI, where openbox in the Debian 13 root
-# could not open its display. The root's displays also start at 50, clear of the machine's.
+# start_xvfb: the bare X server, as DISPLAY
 start_xvfb() {
-  local n first=0 pid deadline
-  [[ -n ${CORVANE_RELEASE_ROOT:-} ]] && first=50
-  for ((n = first; n < first + 40; n++)); do
-    [[ -e /tmp/.X$n-lock ]] && continue
-    x_socket_listens "$n" && continue
-    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-    pid=$!
-    # Up once it listens; gone at once when another server took the number meanwhile.
-    deadline=$((SECONDS + 10))
-    while kill -0 "$pid" 2>/dev/null && ! x_socket_listens "$n" && ((SECONDS < deadline)); do
-      sleep 0.1
-    done
-    if kill -0 "$pid" 2>/dev/null && x_socket_listens "$n"; then
-      track "$pid"
-      harness_display=:$n
-      export DISPLAY=$harness_display
-      return 0
-    fi
-    kill "$pid" 2>/dev/null || true
-  done
-  fail "no virtual display could be started"
+  local number=$work/display-number
+  rm -f "$number"
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$number" >/dev/null 2>&1 &
+  track $!
+  wait_for 10 test -s "$number" || fail "no virtual display could be started"
+  harness_display=:$(<"$number")
+  export DISPLAY=$harness_display
 }
 start_display() {
   start_xvfb
