@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -12,7 +13,6 @@
 #include <unistd.h>
 #endif
 #ifdef Q_OS_WIN
-#include <cstdlib>
 #include <windows.h>
 #endif
 
@@ -39,6 +39,17 @@ void runHook(Stage stage) {
         action();
 }
 
+// The three steps of a termination request (Termination.h), then the end with `status`.
+[[noreturn]] void endInSteps(int status) {
+    requestedFlag = true;
+    using std::chrono::milliseconds;
+    runHook(Stage::Quit);
+    std::this_thread::sleep_for(milliseconds(kInterruptAfterMs));
+    runHook(Stage::Interrupt);
+    std::this_thread::sleep_for(milliseconds(kExitAfterMs - kInterruptAfterMs));
+    std::_Exit(status);
+}
+
 #ifdef Q_OS_UNIX
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
@@ -59,12 +70,7 @@ bool inheritedIgnored(int number) {
         }
         ::_exit(128 + again);
     }).detach();
-    using std::chrono::milliseconds;
-    runHook(Stage::Quit);
-    std::this_thread::sleep_for(milliseconds(kInterruptAfterMs));
-    runHook(Stage::Interrupt);
-    std::this_thread::sleep_for(milliseconds(kExitAfterMs - kInterruptAfterMs));
-    ::_exit(128 + number);
+    endInSteps(128 + number);
 }
 #endif
 
@@ -78,15 +84,8 @@ constexpr int kSessionEndStatus = 1;
 LRESULT CALLBACK sessionWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_QUERYENDSESSION)
         return TRUE;
-    if (message == WM_ENDSESSION && wParam) {
-        requestedFlag = true;
-        using std::chrono::milliseconds;
-        runHook(Stage::Quit);
-        std::this_thread::sleep_for(milliseconds(kInterruptAfterMs));
-        runHook(Stage::Interrupt);
-        std::this_thread::sleep_for(milliseconds(kExitAfterMs - kInterruptAfterMs));
-        std::_Exit(kSessionEndStatus);
-    }
+    if (message == WM_ENDSESSION && wParam)
+        endInSteps(kSessionEndStatus);
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
