@@ -320,9 +320,9 @@ int main(int argc, char** argv) {
             const double filteredTickMs = timeRuns(std::max(3, runs / 3), [&] { parts.аTimerTimer(); });
             parts.cxGrid1->filterEdit()->clear();
 
-            // Scrolled away through a few thousand lines, whose heights the grid remembers,
+            // Scrolled away through a few thousand lines, whose heights the view keeps,
             // while the run writes three lines before each tick.
-            const qint64 newest = parts.cxGrid1->lines()->key(0);
+            const qint64 newest = parts.cxGrid1->lines()->index(0, 0).data().toLongLong();
             QScrollBar* bar = view->verticalScrollBar();
             for (int page = 0; page < 120 && bar->value() < bar->maximum(); ++page) {
                 bar->setValue(bar->value() + view->viewport()->height());

@@ -1,5 +1,7 @@
 #include "LogGrid.h"
 
+#include "app/core/TsvText.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -268,22 +270,6 @@ void LogGrid::updateFooter() {
                                 : QStringLiteral("%1 от %2").arg(shown).arg(model_->rowCount()));
 }
 
-QString LogGrid::text(int row, const QString& fieldName) const {
-    const int column = model_->columnOfField(fieldName);
-    return column >= 0 ? proxy_->index(row, column).data().toString() : QString();
-}
-
-qint64 LogGrid::key(int row) const {
-    return model_->key(proxy_->mapToSource(proxy_->index(row, 0)).row());
-}
-
-int LogGrid::rowOfKey(qint64 wanted) const {
-    for (int row = 0; row < proxy_->rowCount(); ++row)
-        if (key(row) == wanted)
-            return row;
-    return -1;
-}
-
 QList<int> LogGrid::shownColumns() const {
     const QHeaderView* header = cxGrid1DBTableView1->horizontalHeader();
     QList<int> columns;
@@ -293,20 +279,12 @@ QList<int> LogGrid::shownColumns() const {
     return columns;
 }
 
-QString LogGrid::selectedRowsText() const {
-    QList<int> shown;
-    for (const QModelIndex& selected : cxGrid1DBTableView1->selectionModel()->selectedRows())
-        shown << selected.row();
-    std::sort(shown.begin(), shown.end());
-    std::vector<int> rows;
-    rows.reserve(static_cast<size_t>(shown.size()));
-    for (int row : shown)
-        rows.push_back(proxy_->mapToSource(proxy_->index(row, 0)).row());
-    return model_->rowsText(rows, shownColumns());
-}
-
 void LogGrid::copySelectedRows() const {
-    const QString text = selectedRowsText();
+    QList<int> rows;
+    for (const QModelIndex& selected : cxGrid1DBTableView1->selectionModel()->selectedRows())
+        rows << selected.row();
+    std::sort(rows.begin(), rows.end());
+    const QString text = app::TsvText::lines(*proxy_, rows, shownColumns());
     if (!text.isEmpty())
         QGuiApplication::clipboard()->setText(text);
 }

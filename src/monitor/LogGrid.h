@@ -56,10 +56,12 @@ public:
     int zoomStep() const { return zoomStep_; }
 
     // Save (Ctrl+S, "Запиши като…"): every row of the table in the grid's order and columns,
-    // as UTF-8 text, tab-separated under a header line, into a file the operator picks.
+    // the filter aside, as UTF-8 text, tab-separated under a header line, into a file the
+    // operator picks.
     void saveLog();
-    // The header line and every row, as saveLog() writes them.
-    QByteArray logFileContents() const;
+    // Copy (Ctrl+C): the selected rows top to bottom, cells in the columns' order on screen,
+    // separated by tabs, one line per row.
+    void copySelectedRows() const;
     // Asks for the file to save to, offering `proposed`; empty: cancelled.
     using SavePathQuestion = std::function<QString(const QString& proposed)>;
     void setSavePathQuestion(SavePathQuestion ask) { askSavePath_ = std::move(ask); }
@@ -78,16 +80,6 @@ public:
     bool followsNewest() const { return followsNewest_; }
     const std::vector<GridColumn*>& columns() const { return columns_; }
 
-    // The key of a row of the view, and the row of a key (-1: not shown), for checks.
-    qint64 key(int row) const;
-    int rowOfKey(qint64 key) const;
-    // The field shown in a row of the view (display text), for checks and copying.
-    QString text(int row, const QString& fieldName) const;
-    // The selected rows top to bottom, cells in the columns' order on screen, separated by
-    // tabs, one line per row.
-    QString selectedRowsText() const;
-    void copySelectedRows() const;
-
     QObject* cxGrid1Level1 = nullptr;
     LogTableView* cxGrid1DBTableView1 = nullptr;
     GridColumn* cxGrid1DBTableView1LOG_ID = nullptr;
@@ -105,6 +97,7 @@ private:
     void updatePulse(const QDateTime& now);
     void addShortcut(const QKeySequence& keys, const std::function<void()>& run);
     QList<int> shownColumns() const;
+    QByteArray logFileContents() const;
 
     LogTableModel* model_ = nullptr;
     LogProxyModel* proxy_ = nullptr;

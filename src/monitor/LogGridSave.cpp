@@ -3,8 +3,8 @@
 #include "monitor/LogGrid.h"
 
 #include "app/core/FileError.h"
-#include "app/core/TsvText.h"
 #include "app/core/WholeFile.h"
+#include "app/core/TsvText.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -17,8 +17,11 @@ QByteArray LogGrid::logFileContents() const {
     QStringList header;
     for (int column : columns)
         header << model_->fieldName(column);
+    // Every line, in the grid's order.
+    LogProxyModel everyLine(model_);
+    everyLine.sort(proxy_->sortColumn(), proxy_->sortOrder());
     app::TsvText text(header);
-    text.addLines(model_->rowsText(model_->rowsSortedBy(proxy_->sortColumn(), proxy_->sortOrder()), columns));
+    text.addRows(everyLine, columns);
     return text.bytes();
 }
 

@@ -85,10 +85,7 @@ QString words(int length, int seed) {
 }
 
 QList<qint64> Monitor::ids() const {
-    QList<qint64> ids;
-    for (int row = 0; row < rows(); ++row)
-        ids << grid().text(row, QStringLiteral("LOG_ID")).toLongLong();
-    return ids;
+    return idsOf(model());
 }
 
 int PrivateServer::start(int port) {

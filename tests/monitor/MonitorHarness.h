@@ -4,6 +4,7 @@
 // benchmarks, plus what they need of a Firebird server of their own.
 
 #include "RecordingBoxes.h"
+#include "ShownRows.h"
 #include "TestDb.h"
 #include "app/MainWindow.h"
 #include "monitor/MonitorParts.h"
@@ -41,8 +42,10 @@ struct Monitor {
     // The view's model (the grid's sort and filter over the log's lines).
     QAbstractItemModel& model() const { return *parts.cxGrid1->model(); }
     // LOG_ID of a row of the view, and the row of a LOG_ID (-1: not shown).
-    qint64 key(int row) const { return grid().key(row); }
-    int rowOfKey(qint64 key) const { return grid().rowOfKey(key); }
+    qint64 key(int row) const { return idAt(model(), row); }
+    int rowOfKey(qint64 key) const { return rowOfId(model(), key); }
+    // The text of `field` in a row of the view.
+    QString text(int row, const QString& field) const { return textAt(model(), row, field); }
     int rows() const { return model().rowCount(); }
     // LOG_ID of each shown row, top to bottom.
     QList<qint64> ids() const;

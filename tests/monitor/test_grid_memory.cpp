@@ -2,7 +2,8 @@
 // Home and End, the current row that follows the newest line, the new-lines marker, and a
 // refresh that brings nothing new costing the view nothing.
 
-#include "MemoryRows.h"
+#include "MemoryCells.h"
+#include "ShownRows.h"
 #include "monitor/LogGrid.h"
 
 #include <QHeaderView>
@@ -13,12 +14,13 @@
 
 #include <memory>
 
-using monitortest::MemoryRows;
+using monitortest::idAt;
+using monitortest::MemoryCells;
 
 namespace {
 
 // Every third line wraps over several text lines.
-MemoryRows::Row lineOf(qint64 id) {
+MemoryCells::Row lineOf(qint64 id) {
     QString text = QStringLiteral("ред %1 ").arg(id);
     if (id % 3 == 0)
         text += QStringLiteral("превалутиране на сумите в таблица ФАКТУРИ ").repeated(8);
@@ -41,10 +43,10 @@ private slots:
 private:
     // Lines up to `newest` read again, newest first, as every refresh reads them.
     void refreshUpTo(qint64 newest);
-    qint64 currentKey() const { return grid_->key(view()->currentIndex().row()); }
+    qint64 currentKey() const { return idAt(*grid_->model(), view()->currentIndex().row()); }
     monitor::LogTableView* view() const { return grid_->view(); }
 
-    MemoryRows rows_;
+    MemoryCells rows_;
     std::unique_ptr<monitor::LogGrid> grid_;
 };
 
@@ -60,7 +62,7 @@ void GridMemoryTest::refreshUpTo(qint64 newest) {
 void GridMemoryTest::init() {
     grid_ = std::make_unique<monitor::LogGrid>();
     grid_->resize(900, 600);
-    grid_->lines()->setRows(&rows_);
+    grid_->lines()->setCells(&rows_);
     refreshUpTo(300);
     grid_->show();
     QVERIFY(QTest::qWaitForWindowExposed(grid_.get()));
@@ -157,14 +159,14 @@ void GridMemoryTest::nothingNewCostsTheViewNothing() {
 
     // A line whose text changed is announced, and measured again: a wrapped line now one line.
     int row = view()->rowAt(0) + 1;
-    while (grid_->key(row) % 3 != 0)
+    while (idAt(*grid_->model(), row) % 3 != 0)
         ++row;
     QVERIFY(view()->rowHeight(row) > view()->verticalHeader()->defaultSectionSize());
-    const qint64 key = grid_->key(row);
+    const qint64 key = idAt(*grid_->model(), row);
     grid_->refresh([&] { rows_.rows[int(300 - key)].message = QStringLiteral("нов текст"); });
     QCOMPARE(changed.size(), 1);
     QTRY_VERIFY(!view()->fitPending());
-    QCOMPARE(grid_->key(row), key);
+    QCOMPARE(idAt(*grid_->model(), row), key);
     QCOMPARE(view()->rowHeight(row), view()->verticalHeader()->defaultSectionSize());
 }
 
@@ -175,12 +177,12 @@ void GridMemoryTest::markerCountsNewLinesAndGoesToTheNewest() {
 
     view()->scrollTo(grid_->model()->index(150, 0), QAbstractItemView::PositionAtTop);
     QTRY_VERIFY(!view()->fitPending());
-    const qint64 topKey = grid_->key(view()->rowAt(0));
+    const qint64 topKey = idAt(*grid_->model(), view()->rowAt(0));
     const int topY = view()->rowViewportPosition(view()->rowAt(0));
     refreshUpTo(305);
     QCOMPARE(marker->text(), QStringLiteral("↑ 3 нови реда"));
     // What the operator reads did not move.
-    QCOMPARE(grid_->key(view()->rowAt(0)), topKey);
+    QCOMPARE(idAt(*grid_->model(), view()->rowAt(0)), topKey);
     QCOMPARE(view()->rowViewportPosition(view()->rowAt(0)), topY);
     QTest::mouseClick(marker, Qt::LeftButton);
     QVERIFY(view()->atTop());

@@ -1,8 +1,11 @@
-// The log grid's model over rows built in memory: the proxy's sort and filter, the typed sort
-// values, and a reload that inserts, removes and changes lines without a reset, checked by
-// Qt's own model tester all along.
+// The log grid's model over lines built in memory: the proxy's sort and filter, the cells'
+// keys, the changes between two reads, and a reload that inserts, removes and changes lines
+// without a reset, checked by Qt's own model tester all along.
 
-#include "MemoryRows.h"
+#include "MemoryCells.h"
+#include "ShownRows.h"
+#include "app/core/TsvText.h"
+#include "monitor/core/LineChanges.h"
 #include "monitor/core/LogProxyModel.h"
 #include "monitor/core/LogTableModel.h"
 
@@ -10,14 +13,15 @@
 #include <QSignalSpy>
 #include <QTest>
 
-using monitortest::MemoryRows;
+using monitortest::idsOf;
+using monitortest::MemoryCells;
 
 namespace {
 
 const QStringList kFields = {QStringLiteral("LOG_ID"), QStringLiteral("LOG_MSG"), QStringLiteral("LOG_TS")};
 
 // The same six lines in every case; only the order in which they arrive differs.
-MemoryRows::Row line(qint64 id) {
+MemoryCells::Row line(qint64 id) {
     static const QMap<qint64, QVariant> messages = {
         {1, QStringLiteral("в ред")}, {2, QStringLiteral("А ред")},
         {3, QStringLiteral("б ред")}, {4, QVariant()},
@@ -31,16 +35,9 @@ MemoryRows::Row line(qint64 id) {
 
 using Ids = QList<qint64>;
 
-Ids shownIds(const QAbstractItemModel& model) {
-    Ids ids;
-    for (int row = 0; row < model.rowCount(); ++row)
-        ids << model.index(row, 0).data().toLongLong();
-    return ids;
-}
-
 // The model and its proxy over `rows`, both under Qt's model tester.
 struct Models {
-    explicit Models(const MemoryRows& rows) { lines.setRows(&rows); }
+    explicit Models(const MemoryCells& rows) { lines.setCells(&rows); }
     monitor::LogTableModel lines{kFields, QStringLiteral("LOG_ID")};
     monitor::LogProxyModel proxy{&lines};
     QAbstractItemModelTester linesTester{&lines, QAbstractItemModelTester::FailureReportingMode::QtTest};
@@ -54,7 +51,9 @@ class LogModelTest : public QObject {
 private slots:
     void orderFilterAndCurrent_data();
     void orderFilterAndCurrent();
-    void typedSortValues();
+    void cellKeys();
+    void lineChanges_data();
+    void lineChanges();
     void reloadInsertsRemovesAndChanges();
     void reloadResetsOnlyWhenWrittenAnew_data();
     void reloadResetsOnlyWhenWrittenAnew();
@@ -100,7 +99,7 @@ void LogModelTest::orderFilterAndCurrent() {
     QFETCH(int, current);
     QFETCH(Ids, shown);
 
-    MemoryRows rows;
+    MemoryCells rows;
     for (qint64 id : arrival)
         rows.rows << line(id);
     rows.current = current;
@@ -108,7 +107,7 @@ void LogModelTest::orderFilterAndCurrent() {
     models.proxy.sort(sortColumn, sortOrder);
     models.proxy.setFilter(QStringLiteral("LOG_MSG"), filter);
 
-    QCOMPARE(shownIds(models.proxy), shown);
+    QCOMPARE(idsOf(models.proxy), shown);
     QCOMPARE(models.lines.rowCount(), int(arrival.size()));
     for (int row = 0; row < models.proxy.rowCount(); ++row) {
         // Each shown row is its line's values.
@@ -125,38 +124,96 @@ void LogModelTest::orderFilterAndCurrent() {
     // The same rows read again keep the sort and the filter, and tell the views nothing.
     QSignalSpy anything(&models.proxy, &QAbstractItemModel::layoutChanged);
     QVERIFY(!models.lines.reload());
-    QCOMPARE(shownIds(models.proxy), shown);
+    QCOMPARE(idsOf(models.proxy), shown);
     QCOMPARE(anything.size(), 0);
 }
 
-void LogModelTest::typedSortValues() {
-    MemoryRows rows;
-    rows.rows << MemoryRows::Row{10, QStringLiteral("ред"), QDateTime(QDate(2026, 3, 1), QTime(9, 5, 7))}
-              << MemoryRows::Row{9, QVariant(), QVariant()};
+void LogModelTest::cellKeys() {
+    MemoryCells rows;
+    rows.rows << MemoryCells::Row{10, QStringLiteral("ред"), QDateTime(QDate(2026, 3, 1), QTime(9, 5, 7))}
+              << MemoryCells::Row{9, QVariant(), QVariant()};
     Models models(rows);
     const monitor::LogTableModel& m = models.lines;
-    const int sort = monitor::LogTableModel::SortRole;
-    QCOMPARE(m.index(0, 0).data(sort).typeId(), QMetaType::LongLong);
-    QCOMPARE(m.index(0, 0).data(sort).toLongLong(), 10);
-    QCOMPARE(m.index(0, 1).data(sort), QVariant(QStringLiteral("ред")));
-    QCOMPARE(m.index(0, 2).data(sort), QVariant(QDateTime(QDate(2026, 3, 1), QTime(9, 5, 7))));
-    QVERIFY(!m.index(1, 1).data(sort).isValid());
-    QVERIFY(!m.index(1, 2).data(sort).isValid());
+    QCOMPARE(std::get<fb::ExactKey>(m.cellKey(0, 0)), fb::ExactKey(10));
+    QCOMPARE(std::get<QString>(m.cellKey(0, 1)), QStringLiteral("ред"));
+    QCOMPARE(std::get<QDateTime>(m.cellKey(0, 2)).time(), QTime(9, 5, 7));
+    QVERIFY(std::holds_alternative<std::monostate>(m.cellKey(1, 1)));
+    QVERIFY(std::holds_alternative<std::monostate>(m.cellKey(1, 2)));
+    QVERIFY(std::holds_alternative<std::monostate>(m.cellKey(2, 0))); // no such row
+    // The moment on the workstation's clock, as written.
+    QCOMPARE(m.moment(0, QStringLiteral("LOG_TS")), QDateTime(QDate(2026, 3, 1), QTime(9, 5, 7)));
+    QVERIFY(!m.moment(1, QStringLiteral("LOG_TS")).isValid());
     // A moment too wide for its cell: without the year, then the time of day alone.
     QCOMPARE(m.index(0, 2).data(monitor::LogTableModel::ShortFormsRole).toStringList(),
              (QStringList{QStringLiteral("01.03 09:05:07"), QStringLiteral("09:05:07")}));
     QVERIFY(m.index(0, 1).data(monitor::LogTableModel::ShortFormsRole).isNull());
 }
 
+using Keys = std::vector<fb::ExactKey>;
+using Runs = std::vector<monitor::LineChanges::Run>;
+
+void LogModelTest::lineChanges_data() {
+    QTest::addColumn<Keys>("shown");
+    QTest::addColumn<Keys>("read");
+    QTest::addColumn<bool>("reset");
+    QTest::addColumn<Runs>("gone");
+    QTest::addColumn<Runs>("came");
+    QTest::addColumn<std::vector<int>>("stayedAt");
+    QTest::newRow("nothing either side")
+        << Keys{} << Keys{} << false << Runs{} << Runs{} << std::vector<int>{};
+    QTest::newRow("the same lines") << Keys{3, 2, 1} << Keys{3, 2, 1} << false << Runs{} << Runs{}
+                                    << std::vector<int>{0, 1, 2};
+    QTest::newRow("new lines on top") << Keys{3, 2, 1} << Keys{5, 4, 3, 2, 1} << false << Runs{}
+                                      << Runs{{0, 1}} << std::vector<int>{2, 3, 4};
+    QTest::newRow("the oldest went") << Keys{3, 2, 1} << Keys{3} << false << Runs{{1, 2}} << Runs{}
+                                     << std::vector<int>{0, -1, -1};
+    QTest::newRow("came, went and came between")
+        << Keys{9, 7, 5, 3} << Keys{10, 9, 8, 5, 3, 2} << false << Runs{{1, 1}}
+        << Runs{{0, 0}, {2, 2}, {5, 5}} << std::vector<int>{1, -1, 3, 4};
+    QTest::newRow("the first lines") << Keys{} << Keys{2, 1} << true << Runs{} << Runs{}
+                                     << std::vector<int>{};
+    QTest::newRow("emptied") << Keys{2, 1} << Keys{} << true << Runs{} << Runs{} << std::vector<int>{};
+    QTest::newRow("written anew") << Keys{2, 1} << Keys{9, 8} << true << Runs{} << Runs{}
+                                  << std::vector<int>{};
+    QTest::newRow("keys that repeat")
+        << Keys{2, 1} << Keys{2, 2, 1} << true << Runs{} << Runs{} << std::vector<int>{};
+    QTest::newRow("keys out of order")
+        << Keys{2, 1} << Keys{1, 2} << true << Runs{} << Runs{} << std::vector<int>{};
+    // Past the most runs one reset does better: every other line came.
+    Keys every, half;
+    for (fb::ExactKey k = 20; k > 0; --k) {
+        every.push_back(k);
+        if (k % 2 == 0)
+            half.push_back(k);
+    }
+    QTest::newRow("too many runs") << half << every << true << Runs{} << Runs{} << std::vector<int>{};
+}
+
+void LogModelTest::lineChanges() {
+    QFETCH(Keys, shown);
+    QFETCH(Keys, read);
+    QFETCH(bool, reset);
+    const std::optional<monitor::LineChanges> changes = monitor::lineChanges(shown, read, 4);
+    QCOMPARE(!changes, reset);
+    if (!changes)
+        return;
+    QFETCH(Runs, gone);
+    QFETCH(Runs, came);
+    QFETCH(std::vector<int>, stayedAt);
+    QVERIFY(changes->gone == gone);
+    QVERIFY(changes->came == came);
+    QCOMPARE(changes->stayedAt, stayedAt);
+}
+
 void LogModelTest::reloadInsertsRemovesAndChanges() {
-    MemoryRows rows;
+    MemoryCells rows;
     for (qint64 id : {5, 4, 3, 2, 1})
         rows.rows << line(id);
     rows.current = 0;
     Models models(rows);
     models.proxy.sort(1, Qt::AscendingOrder);
     models.proxy.setFilter(QStringLiteral("LOG_MSG"), QStringLiteral("ред"));
-    const QPersistentModelIndex three = models.proxy.index(int(shownIds(models.proxy).indexOf(3)), 1);
+    const QPersistentModelIndex three = models.proxy.index(int(idsOf(models.proxy).indexOf(3)), 1);
     const QPersistentModelIndex oneInLines = models.lines.index(4, 0);
     QCOMPARE(oneInLines.data().toLongLong(), 1);
 
@@ -179,19 +236,22 @@ void LogModelTest::reloadInsertsRemovesAndChanges() {
     QCOMPARE(changed[0][0].value<QModelIndex>().row(), 3);
     QCOMPARE(changed[0][1].value<QModelIndex>().row(), 3);
 
-    QCOMPARE(shownIds(models.lines), (Ids{7, 6, 5, 4, 3, 1}));
+    QCOMPARE(idsOf(models.lines), (Ids{7, 6, 5, 4, 3, 1}));
     // Sorted by the message, filtered: ties newest first, the changed line at its new place.
-    QCOMPARE(shownIds(models.proxy), (Ids{6, 3, 1, 5, 4, 7}));
+    QCOMPARE(idsOf(models.proxy), (Ids{6, 3, 1, 5, 4, 7}));
     QVERIFY(three.isValid());
     QCOMPARE(three.sibling(three.row(), 0).data().toLongLong(), 3);
     QCOMPARE(oneInLines.row(), 5);
-    QCOMPARE(models.lines.linesNewerThan(5), 2);
     QCOMPARE(models.lines.currentRecordRow(), 0);
 
     // Nothing new: nothing at all reaches the views.
     QSignalSpy proxyChanges(&models.proxy, &QAbstractItemModel::layoutChanged);
     QVERIFY(!models.lines.reload());
-    QCOMPARE(inserted.size() + removed.size() + changed.size() + resets.size() + proxyChanges.size(), 3);
+    QCOMPARE(inserted.size(), 1);
+    QCOMPARE(removed.size(), 1);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(resets.size(), 0);
+    QCOMPARE(proxyChanges.size(), 0);
 }
 
 void LogModelTest::reloadResetsOnlyWhenWrittenAnew_data() {
@@ -206,7 +266,7 @@ void LogModelTest::reloadResetsOnlyWhenWrittenAnew_data() {
 void LogModelTest::reloadResetsOnlyWhenWrittenAnew() {
     QFETCH(Ids, after);
     QFETCH(bool, reset);
-    MemoryRows rows;
+    MemoryCells rows;
     for (qint64 id : {3, 2, 1})
         rows.rows << line(id);
     Models models(rows);
@@ -216,19 +276,22 @@ void LogModelTest::reloadResetsOnlyWhenWrittenAnew() {
         rows.rows << line(id);
     models.lines.reload();
     QCOMPARE(resets.size(), reset ? 1 : 0);
-    QCOMPARE(shownIds(models.proxy), after);
+    QCOMPARE(idsOf(models.proxy), after);
 }
 
 void LogModelTest::rowsAsText() {
-    MemoryRows rows;
-    rows.rows << MemoryRows::Row{7, QStringLiteral("първи ред\r\nвтори\tред\nтрети"), QVariant()}
-              << MemoryRows::Row{8, QStringLiteral("друг"), QDateTime(QDate(2026, 3, 1), QTime(9, 5, 7))};
+    MemoryCells rows;
+    rows.rows << MemoryCells::Row{7, QStringLiteral("първи ред\r\nвтори\tред\nтрети"), QVariant()}
+              << MemoryCells::Row{8, QStringLiteral("друг"), QDateTime(QDate(2026, 3, 1), QTime(9, 5, 7))};
     Models models(rows);
-    // Newest first: line 8 is row 0.
-    QCOMPARE(models.lines.rowsText({0, 1}, {2, 0, 1}),
+    // What the proxy shows, newest first: line 8 is row 0; line breaks and tabs in a cell are spaces.
+    QCOMPARE(app::TsvText::lines(models.proxy, {0, 1}, {2, 0, 1}),
              QStringLiteral("01.03.2026 09:05:07\t8\tдруг\n\t7\tпърви ред втори ред трети\n"));
-    QCOMPARE(models.lines.rowsText({}, {0, 1, 2}), QString());
-    QCOMPARE(models.lines.rowsSortedBy(1, Qt::DescendingOrder), (std::vector<int>{1, 0}));
+    QCOMPARE(app::TsvText::lines(models.proxy, {}, {0, 1, 2}), QString());
+    models.proxy.sort(1, Qt::DescendingOrder);
+    app::TsvText file({QStringLiteral("LOG_ID")});
+    file.addRows(models.proxy, {0});
+    QCOMPARE(file.bytes(), QByteArray("LOG_ID\n7\n8\n"));
 }
 
 QTEST_GUILESS_MAIN(LogModelTest)

@@ -81,9 +81,9 @@ void MonitorCharsetTest::linesOfAnotherCharacterSet() {
     }
     for (int tick = 0; tick < 2; ++tick) {
         QCOMPARE(m.ids(), (QList<qint64>{2, 1}));
-        QCOMPARE(m.grid().text(0, QStringLiteral("LOG_MSG")), shown);
-        QCOMPARE(m.grid().text(1, QStringLiteral("LOG_MSG")), QStringLiteral("first line"));
-        QVERIFY(!m.grid().text(0, QStringLiteral("LOG_TS")).isEmpty());
+        QCOMPARE(m.text(0, QStringLiteral("LOG_MSG")), shown);
+        QCOMPARE(m.text(1, QStringLiteral("LOG_MSG")), QStringLiteral("first line"));
+        QVERIFY(!m.text(0, QStringLiteral("LOG_TS")).isEmpty());
         m.tick();
     }
     m.grid().view()->viewport()->repaint(); // drawing it must not fail either

@@ -105,12 +105,12 @@ void MonitorGridTest::newestFirstBeforeTheFirstTick() {
     Monitor m(db.connectionName());
     QCOMPARE(m.ids(), (QList<qint64>{3, 2, 1}));
     QCOMPARE(m.footer(), QStringLiteral("3"));
-    QCOMPARE(m.grid().text(0, QStringLiteral("LOG_MSG")), QStringLiteral("трети"));
-    QCOMPARE(m.grid().text(0, QStringLiteral("LOG_TS")), QStringLiteral("01.03.2026 10:00:03"));
+    QCOMPARE(m.text(0, QStringLiteral("LOG_MSG")), QStringLiteral("трети"));
+    QCOMPARE(m.text(0, QStringLiteral("LOG_TS")), QStringLiteral("01.03.2026 10:00:03"));
     // The current row is the dataset's current record (its first row), wherever it is shown.
     const int current = m.grid().view()->currentIndex().row();
     QVERIFY(current >= 0);
-    QCOMPARE(m.grid().text(current, QStringLiteral("LOG_ID")).toInt(),
+    QCOMPARE(m.text(current, QStringLiteral("LOG_ID")).toInt(),
              m.window.DM->IBEuroLog.FieldByName(QStringLiteral("LOG_ID")).asInteger());
 
     m.tick();
@@ -124,9 +124,9 @@ void MonitorGridTest::stampInASkippedHourShownAsStored() {
     db.createNotarySchema();
     db.exec(QStringLiteral("insert into EURO_LOG values (1, 'смяна на часа', '2026-03-29 03:30:00')"));
     Monitor m(db.connectionName());
-    QCOMPARE(m.grid().text(0, QStringLiteral("LOG_TS")), QStringLiteral("29.03.2026 03:30:00"));
+    QCOMPARE(m.text(0, QStringLiteral("LOG_TS")), QStringLiteral("29.03.2026 03:30:00"));
     m.tick();
-    QCOMPARE(m.grid().text(0, QStringLiteral("LOG_TS")), QStringLiteral("29.03.2026 03:30:00"));
+    QCOMPARE(m.text(0, QStringLiteral("LOG_TS")), QStringLiteral("29.03.2026 03:30:00"));
 }
 
 void MonitorGridTest::committedLinesAppearAtTheNextTickUncommittedNever() {
@@ -146,7 +146,7 @@ void MonitorGridTest::committedLinesAppearAtTheNextTickUncommittedNever() {
     QCOMPARE(m.rows(), 1); // nothing moves between ticks
     m.tick();
     QCOMPARE(m.rows(), 2);
-    QCOMPARE(m.grid().text(0, QStringLiteral("LOG_MSG")), QStringLiteral("потвърден ред"));
+    QCOMPARE(m.text(0, QStringLiteral("LOG_MSG")), QStringLiteral("потвърден ред"));
     QCOMPARE(m.grid().view()->currentIndex().row(), 0);
 
     {
@@ -157,12 +157,12 @@ void MonitorGridTest::committedLinesAppearAtTheNextTickUncommittedNever() {
         insert.execute(pending);
         m.tick();
         QCOMPARE(m.rows(), 2);
-        QCOMPARE(m.grid().text(0, QStringLiteral("LOG_MSG")), QStringLiteral("потвърден ред"));
+        QCOMPARE(m.text(0, QStringLiteral("LOG_MSG")), QStringLiteral("потвърден ред"));
         pending.commit();
     }
     m.tick();
     QCOMPARE(m.rows(), 3);
-    QCOMPARE(m.grid().text(0, QStringLiteral("LOG_MSG")), QStringLiteral("непотвърден ред"));
+    QCOMPARE(m.text(0, QStringLiteral("LOG_MSG")), QStringLiteral("непотвърден ред"));
     QCOMPARE(m.footer(), QStringLiteral("3"));
     QCOMPARE(db.queryString(monitorTransactions), transactionBefore);
     QVERIFY(m.boxes.boxes.isEmpty());
@@ -196,7 +196,7 @@ void MonitorGridTest::longMessageWrappedWholeOnlyVisibleRowsMeasured() {
 
     QTableView* view = m.grid().view();
     auto hint = [view](int row) { return static_cast<QAbstractItemView*>(view)->sizeHintForRow(row); };
-    QCOMPARE(m.grid().text(0, QStringLiteral("LOG_MSG")), longText);
+    QCOMPARE(m.text(0, QStringLiteral("LOG_MSG")), longText);
     const int oneLine = view->verticalHeader()->defaultSectionSize();
     // The whole message wrapped into the LOG_MSG column's width.
     const QRect needed = view->fontMetrics().boundingRect(QRect(0, 0, view->columnWidth(1) - 8, 100000),
@@ -230,7 +230,7 @@ void MonitorGridTest::sortByHeaderSurvivesRefresh() {
     auto messages = [&] {
         QStringList texts;
         for (int row = 0; row < m.rows(); ++row)
-            texts << m.grid().text(row, QStringLiteral("LOG_MSG"));
+            texts << m.text(row, QStringLiteral("LOG_MSG"));
         return texts;
     };
     const QStringList ascending = {QStringLiteral("а ред"), QStringLiteral("в ред"), QStringLiteral("г ред")};
@@ -297,7 +297,7 @@ void MonitorGridTest::gridIsReadOnly() {
     QVERIFY(!model->insertRows(0, 1));
     QVERIFY(!model->removeRows(0, 1));
     QCOMPARE(m.rows(), 2);
-    QCOMPARE(m.grid().text(0, QStringLiteral("LOG_MSG")), QStringLiteral("две"));
+    QCOMPARE(m.text(0, QStringLiteral("LOG_MSG")), QStringLiteral("две"));
     m.tick();
     QCOMPARE(db.queryInt(QStringLiteral("select count(*) from EURO_LOG")), 2);
     QCOMPARE(db.queryString(QStringLiteral("select LOG_MSG from EURO_LOG where LOG_ID = 2")),
@@ -362,7 +362,7 @@ void MonitorGridTest::sideBySideRowsStayOneLine() {
         QCOMPARE(view->rowHeight(row), oneLine);
 
     // LOG_TS shorter, whole in its tooltip.
-    const QString whole = m.grid().text(0, QStringLiteral("LOG_TS"));
+    const QString whole = m.text(0, QStringLiteral("LOG_TS"));
     const QRect cell = view->visualRect(m.model().index(0, 2));
     QHelpEvent tip(QEvent::ToolTip, cell.center(), view->viewport()->mapToGlobal(cell.center()));
     QApplication::sendEvent(view->viewport(), &tip);

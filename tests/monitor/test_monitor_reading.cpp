@@ -168,11 +168,9 @@ void MonitorReadingTest::copySelectedRowsAfterTicks() {
     auto* view = m.grid().view();
     auto rowText = [&](qint64 key) {
         const int row = m.rowOfKey(key);
-        return m.grid().text(row, QStringLiteral("LOG_ID")) + QLatin1Char('\t') +
-               m.grid()
-                   .text(row, QStringLiteral("LOG_MSG"))
-                   .replace(QStringLiteral("\r\n"), QStringLiteral(" ")) +
-               QLatin1Char('\t') + m.grid().text(row, QStringLiteral("LOG_TS")) + QLatin1Char('\n');
+        return m.text(row, QStringLiteral("LOG_ID")) + QLatin1Char('\t') +
+               m.text(row, QStringLiteral("LOG_MSG")).replace(QStringLiteral("\r\n"), QStringLiteral(" ")) +
+               QLatin1Char('\t') + m.text(row, QStringLiteral("LOG_TS")) + QLatin1Char('\n');
     };
     // The operator picks an older line; the current row stays on it through the ticks.
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(m.model().index(2, 1)).center());

@@ -9,8 +9,8 @@
 #include "data/DataModule.h"
 #include "data/client/Attachment.h"
 #include "data/client/DbError.h"
+#include "data/components/DataSetCells.h"
 #include "data/components/WholeTableRead.h"
-#include "monitor/core/DataSetRows.h"
 #include "monitor/core/SortKeys.h"
 
 #include <QTest>
@@ -106,14 +106,15 @@ void SortOrderTest::keysFollowTheServersOrder() {
         QStringLiteral("select V, dense_rank() over (order by V) as R from %1 order by V").arg(table));
     fb::TDataSource source(&set);
     source.RawText = fb::readWholeTable(set, dm.IBT);
-    monitor::DataSetRows rows(source);
+    fb::DataSetCells rows(source);
     rows.refreshColumns();
     QCOMPARE(rows.rowCount(), values.size());
-    QVERIFY(rows.kind(0) != monitor::LogRows::Kind::Text);
-    const monitor::SortKeys keys(rows, 0);
+    QVERIFY(rows.order(0) != fb::GridCells::Order::Text);
+    const monitor::SortKeys keys(rows.rowCount(), [&](int row) { return rows.key(row, 0); });
+    const auto rank = [&](int row) { return qint64(std::get<fb::ExactKey>(rows.key(row, 1))); };
     for (int a = 0; a < rows.rowCount(); ++a)
         for (int b = 0; b < rows.rowCount(); ++b) {
-            const int expected = sign(*rows.number(a, 1) - *rows.number(b, 1));
+            const int expected = sign(rank(a) - rank(b));
             QVERIFY2(sign(keys.compare(a, b)) == expected,
                      qPrintable(QStringLiteral("%1 against %2: the server says %3")
                                     .arg(rows.text(a, 0), rows.text(b, 0))

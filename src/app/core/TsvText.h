@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QAbstractItemModel>
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -13,11 +15,16 @@ class TsvText {
 public:
     // One row's line, with its line feed.
     static QString line(QStringList cells);
+    // The lines of `rows` of `model` in the order given, each of the texts that `columns`
+    // show, in that order.
+    static QString lines(const QAbstractItemModel& model, const QList<int>& rows, const QList<int>& columns);
 
     // A file's text starts with its header line (the field names).
     explicit TsvText(const QStringList& header) : text_(line(header)) {}
     void addRow(const QStringList& cells) { text_ += line(cells); }
     void addLines(const QString& lines) { text_ += lines; }
+    // Every row of `model` as lines().
+    void addRows(const QAbstractItemModel& model, const QList<int>& columns);
     QByteArray bytes() const { return text_.toUtf8(); }
 
 private:

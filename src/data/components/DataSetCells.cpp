@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QTimeZone>
 
 #include <exception>
 
@@ -11,56 +12,46 @@ namespace fb {
 
 namespace {
 
-constexpr qint64 kMsPerDay = 86'400'000;
-
-DataSetCells::Order orderOf(ColumnKind kind) {
+GridCells::Order orderOf(ColumnKind kind) {
     switch (kind) {
     case ColumnKind::Integer:
     case ColumnKind::Decimal:
     case ColumnKind::DecFloat:
-        return DataSetCells::Order::Exact;
+        return GridCells::Order::Exact;
     case ColumnKind::Float:
-        return DataSetCells::Order::Real;
+        return GridCells::Order::Real;
     case ColumnKind::Date:
     case ColumnKind::Time:
     case ColumnKind::Timestamp:
     case ColumnKind::TimeTz:
     case ColumnKind::TimestampTz:
-        return DataSetCells::Order::Moment;
+        return GridCells::Order::Moment;
     default:
-        return DataSetCells::Order::Text;
+        return GridCells::Order::Text;
     }
 }
 
-qint64 msSinceJulianStart(const QDate& date, const QTime& time) {
-    return (date.isValid() ? date.toJulianDay() * kMsPerDay : 0) +
-           (time.isValid() ? time.msecsSinceStartOfDay() : 0);
-}
-
-// On the clock of the value's own zone, as the grid shows it.
-qint64 wallClock(const FieldValue& v) {
-    const ColumnKind kind = v.column()->kind();
-    const bool timeOnly = kind == ColumnKind::Time || kind == ColumnKind::TimeTz;
-    return msSinceJulianStart(timeOnly ? QDate() : v.asDate(),
-                              kind == ColumnKind::Date ? QTime() : v.asTime());
-}
-
-// A zoned value at its instant in UTC; nothing for a zone this workstation does not know.
-std::optional<qint64> instant(const FieldValue& v) {
-    if (v.column()->kind() == ColumnKind::TimestampTz) {
-        const QDateTime at = v.asTimestampTz().toDateTime();
-        if (!at.isValid())
-            return std::nullopt;
-        const QDateTime utc = at.toUTC();
-        return msSinceJulianStart(utc.date(), utc.time());
+QDateTime momentKey(const FieldValue& v) {
+    switch (v.column()->kind()) {
+    case ColumnKind::Date:
+        return GridCells::onItsClock(v.asDate(), QTime(0, 0));
+    case ColumnKind::Time:
+        return GridCells::onItsClock(GridCells::timeOfDayDate(), v.asTime());
+    case ColumnKind::TimestampTz:
+        // In its own zone: it orders by its instant and shows the zone's clock. Invalid
+        // (then sorted as its text) for a zone this workstation does not know.
+        return v.asTimestampTz().toDateTime();
+    case ColumnKind::TimeTz: {
+        // The server places a zoned time of day on 1 January 2020 to find the zone's offset,
+        // and orders by the time of day in UTC.
+        const TimeTz time = v.asTimeTz();
+        const QDateTime at = TimestampTz{QDate(2020, 1, 1), time.time, time.zone}.toDateTime();
+        return at.isValid() ? GridCells::onItsClock(GridCells::timeOfDayDate(), at.toUTC().time())
+                            : QDateTime();
     }
-    // A time of day in a zone: the server places it on 1 January 2020 to find the zone's
-    // offset, and orders by the time of day in UTC.
-    const TimeTz time = v.asTimeTz();
-    const QDateTime at = TimestampTz{QDate(2020, 1, 1), time.time, time.zone}.toDateTime();
-    if (!at.isValid())
-        return std::nullopt;
-    return at.toUTC().time().msecsSinceStartOfDay();
+    default:
+        return GridCells::onItsClock(v.asDate(), v.asTime());
+    }
 }
 
 constexpr ExactKey powerOfTen(int exponent) {
@@ -93,20 +84,6 @@ ExactKey decFloatKey(const DecFloat& value) {
     return value.negative ? -key : key;
 }
 
-// What `read` makes of a cell's value; none for a null, and for a value the data layer could
-// not read (the server's text then sorts as text).
-template <typename Read>
-auto readCell(const TIBDataSet& dataSet, int row, int column, Read read) -> decltype(read(FieldValue())) {
-    const FieldValue v = dataSet.value(row, column);
-    if (v.isNull())
-        return std::nullopt;
-    try {
-        return read(v);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
 } // namespace
 
 DataSetCells::DataSetCells(const TDataSource& source) : source_(source), dataSet_(*source.DataSet) {}
@@ -128,7 +105,7 @@ int DataSetCells::columnIndex(const QString& fieldName) const {
     return dataSet_.Active() ? dataSet_.FieldIndex(fieldName) : -1;
 }
 
-DataSetCells::Order DataSetCells::order(int column) const {
+GridCells::Order DataSetCells::order(int column) const {
     return orderOf(dataSet_.columnInfo(column).kind());
 }
 
@@ -142,46 +119,30 @@ QString DataSetCells::text(int row, int column) const {
                     index < rawCodecs_.size() && rawCodecs_[index] ? &*rawCodecs_[index] : nullptr);
 }
 
-std::optional<qint64> DataSetCells::number(int row, int column) const {
-    return readCell(dataSet_, row, column, [](const FieldValue& v) -> std::optional<qint64> {
-        switch (v.column()->kind()) {
-        case ColumnKind::Integer:
-        case ColumnKind::Decimal:
-            // INT128 and NUMERIC(38) come as text; past 64 bits at the range's nearest end.
-            return v.column()->readAsText() ? v.asInt128().toInt64Saturated() : v.asInt64();
-        default:
-            if (orderOf(v.column()->kind()) == Order::Moment)
-                return wallClock(v);
-            return std::nullopt;
-        }
-    });
-}
-
-std::optional<ExactKey> DataSetCells::exactKey(int row, int column) const {
-    return readCell(dataSet_, row, column, [](const FieldValue& v) -> std::optional<ExactKey> {
-        switch (v.column()->kind()) {
-        case ColumnKind::Integer:
-        case ColumnKind::Decimal:
+CellKey DataSetCells::key(int row, int column) const {
+    const FieldValue v = dataSet_.value(row, column);
+    if (v.isNull())
+        return {};
+    const Order order = orderOf(v.column()->kind());
+    try {
+        switch (order) {
+        case Order::Exact:
+            if (v.column()->kind() == ColumnKind::DecFloat)
+                return decFloatKey(v.asDecFloat());
             return v.asDecimal().unscaled.wide();
-        case ColumnKind::DecFloat:
-            return decFloatKey(v.asDecFloat());
-        case ColumnKind::TimeTz:
-        case ColumnKind::TimestampTz:
-            return instant(v);
-        default:
-            if (orderOf(v.column()->kind()) == Order::Moment)
-                return wallClock(v);
-            return std::nullopt;
+        case Order::Real:
+            return v.asDouble();
+        case Order::Moment:
+            if (const QDateTime at = momentKey(v); at.isValid())
+                return at;
+            break;
+        case Order::Text:
+            break;
         }
-    });
-}
-
-std::optional<long double> DataSetCells::realKey(int row, int column) const {
-    return readCell(dataSet_, row, column, [](const FieldValue& v) -> std::optional<long double> {
-        if (v.column()->kind() == ColumnKind::Float)
-            return static_cast<long double>(v.asDouble());
-        return std::nullopt;
-    });
+    } catch (const std::exception&) {
+        // Not readable as its kind: sorts as its text, after the values that are.
+    }
+    return text(row, column);
 }
 
 size_t DataSetCells::fingerprint(int row, int column) const {

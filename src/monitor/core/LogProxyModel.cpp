@@ -5,7 +5,6 @@ namespace monitor {
 LogProxyModel::LogProxyModel(LogTableModel* lines, QObject* parent)
     : QSortFilterProxyModel(parent), lines_(lines) {
     setSourceModel(lines);
-    setSortRole(LogTableModel::SortRole);
     setDynamicSortFilter(true);
 }
 
@@ -27,9 +26,16 @@ bool LogProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourcePar
         .contains(filterText_, Qt::CaseInsensitive);
 }
 
+const SortKeys& LogProxyModel::keysOf(int column) const {
+    // A reload changes the lines before it tells anyone: its revision tells these keys stale.
+    if (!keys_ || keys_->column != column || keys_->revision != lines_->revision())
+        keys_.emplace(column, lines_->revision(),
+                      SortKeys(lines_->rowCount(), [&](int row) { return lines_->cellKey(row, column); }));
+    return keys_->keys;
+}
+
 bool LogProxyModel::lessThan(const QModelIndex& left, const QModelIndex& right) const {
-    // The values SortRole gives, from keys the model reads once per reload.
-    return lines_->compare(left.row(), right.row(), left.column()) < 0;
+    return keysOf(left.column()).compare(left.row(), right.row()) < 0;
 }
 
 } // namespace monitor
