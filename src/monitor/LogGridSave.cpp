@@ -3,7 +3,7 @@
 #include "monitor/LogGrid.h"
 
 #include "app/core/FileError.h"
-#include "app/core/WholeFile.h"
+#include "app/core/SavedFile.h"
 #include "app/core/TsvText.h"
 
 #include <QDateTime>
@@ -37,7 +37,7 @@ void LogGrid::saveLog() {
     if (path.isEmpty())
         return;
     try {
-        app::writeWholeFile(path, logFileContents());
+        app::saveWholeFile(path, logFileContents());
     } catch (const app::FileError& e) {
         if (showMessage_)
             showMessage_(QStringLiteral("Дневникът не е записан.\r%1").arg(e.message()));

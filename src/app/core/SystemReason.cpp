@@ -95,6 +95,8 @@ const char* windowsReason(int code) {
         return "няма такъв файл или папка";
     case ERROR_ACCESS_DENIED:
         return "нямате права за достъп";
+    case ERROR_DIRECTORY_NOT_SUPPORTED:
+        return "това е папка, а не файл";
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
         return "файлът се използва от друга програма";

@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -45,15 +44,6 @@ int moveFile(const QString& from, const QString& to, DWORD flags) {
 #endif
 
 // Renames `from` to `to`, replacing a file at `to` in one step; 0 or the system's error code.
-int replaceFile(const QString& from, const QString& to) {
-#ifdef Q_OS_WIN
-    return moveFile(from, to, MOVEFILE_REPLACE_EXISTING);
-#else
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0 ? 0
-                                                                                                    : errno;
-#endif
-}
-
 // Renames `from` to `to` unless something has the name `to` (EEXIST then); 0 or the error code.
 int renameNew(const QString& from, const QString& to) {
 #ifdef Q_OS_WIN
@@ -135,14 +125,6 @@ void WholeFile::published() {
     }
 }
 
-void WholeFile::replace(const QString& path) {
-    flushAndClose();
-    if (const int code = replaceFile(temporary_, path); code != 0)
-        throw FileError(QStringLiteral("Файлът %1 не може да бъде записан: %2")
-                            .arg(QDir::toNativeSeparators(path), systemReason(code)));
-    published();
-}
-
 QString WholeFile::publishNew(const std::function<QString(int)>& candidate, int attempts) {
     flushAndClose();
     for (int n = 1; n <= attempts; ++n) {
@@ -178,13 +160,6 @@ void WholeFile::removeLeftovers(const QString& folder, const QString& stem) {
         }
         QFile::remove(path);
     }
-}
-
-void writeWholeFile(const QString& path, const QByteArray& bytes) {
-    const QFileInfo target(path);
-    WholeFile file(target.absolutePath(), target.fileName(), path);
-    file.write(bytes.constData(), bytes.size());
-    file.replace(path);
 }
 
 } // namespace app

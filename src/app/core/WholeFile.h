@@ -30,8 +30,6 @@ public:
     WholeFile& operator=(const WholeFile&) = delete;
 
     void write(const char* data, qint64 size);
-    // Gives the file the name `path`, replacing a file of that name (the operator has agreed).
-    void replace(const QString& path);
     // Gives the file the first of the names `candidate(1)`, `candidate(2)`, ... up to
     // `attempts` that nothing in the folder has; an existing file is never replaced. Returns
     // the name it got.
@@ -51,9 +49,5 @@ private:
     std::optional<ExclusiveFile> file_;
     bool published_ = false;
 };
-
-// `bytes` to `path` whole or not at all, replacing a file of that name (the caller has asked
-// the operator). After a failure a file already at `path` is as it was.
-void writeWholeFile(const QString& path, const QByteArray& bytes);
 
 } // namespace app
