@@ -63,7 +63,7 @@ LogGrid::LogGrid(QWidget* parent) : QWidget(parent) {
     cxGrid1DBTableView1->setModel(proxy_);
     cxGrid1DBTableView1->horizontalHeader()->setSortIndicator(sortColumn, sortOrder);
     cxGrid1DBTableView1->setSortingEnabled(true);
-    cxGrid1DBTableView1->setColumnWeights(weights);
+    cxGrid1DBTableView1->columnHeader()->setColumnShares(weights);
 
     // The grid stays read-only, but what the operator reads can be copied.
     copyAction_ = new QAction(QStringLiteral("Копирай"), cxGrid1DBTableView1);

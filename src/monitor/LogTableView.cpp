@@ -20,7 +20,6 @@
 namespace monitor {
 
 namespace {
-constexpr int kMinimumColumnWidth = 16;
 
 // While it lives, the row header takes new heights without working out every row's position
 // anew after each one (which it does while its updates are on); the positions are worked out
@@ -44,8 +43,8 @@ private:
 };
 } // namespace
 
-LogTableView::LogTableView(QWidget* parent) : QTableView(parent) {
-    setHorizontalHeader(new LogHeaderView(this));
+LogTableView::LogTableView(QWidget* parent) : QTableView(parent), columnHeader_(new LogHeaderView(this)) {
+    setHorizontalHeader(columnHeader_);
     // Tab and Shift+Tab leave the grid instead of moving from cell to cell.
     setTabKeyNavigation(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -59,15 +58,13 @@ LogTableView::LogTableView(QWidget* parent) : QTableView(parent) {
     setCornerButtonEnabled(false);
     setItemDelegate(new LogItemDelegate(this));
 
-    QHeaderView* columns = horizontalHeader();
-    columns->setSectionsMovable(true);
-    columns->setSectionsClickable(true);
-    columns->setSortIndicatorShown(true);
-    columns->setStretchLastSection(false);
-    columns->setHighlightSections(false);
-    columns->setMinimumSectionSize(kMinimumColumnWidth);
-    columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    connect(columns, &QHeaderView::sectionResized, this, &LogTableView::columnResized);
+    columnHeader_->setSectionsMovable(true);
+    columnHeader_->setSectionsClickable(true);
+    columnHeader_->setSortIndicatorShown(true);
+    columnHeader_->setHighlightSections(false);
+    columnHeader_->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // New widths wrap the texts anew.
+    connect(columnHeader_, &QHeaderView::sectionResized, this, &LogTableView::scheduleFit);
 
     QHeaderView* rows = verticalHeader();
     rows->hide();
@@ -79,118 +76,20 @@ void LogTableView::setModel(QAbstractItemModel* model) {
     if (QAbstractItemModel* old = this->model())
         disconnect(old, nullptr, this, nullptr);
     QTableView::setModel(model);
-    measured_.assign(static_cast<size_t>(model ? model->rowCount() : 0), 0);
     if (!model)
         return;
     // After the view's own handling of each change, which the header has taken in already.
     connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, &LogTableView::noteTopLine);
     connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, &LogTableView::noteTopLine);
     connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, &LogTableView::noteTopLine);
-    connect(model, &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex&, int first, int last) { rowsCame(first, last); });
-    connect(model, &QAbstractItemModel::rowsRemoved, this,
-            [this](const QModelIndex&, int first, int last) { rowsWent(first, last); });
-    connect(model, &QAbstractItemModel::dataChanged, this, &LogTableView::rowsChanged);
-    connect(model, &QAbstractItemModel::layoutChanged, this, &LogTableView::rowsRearranged);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &LogTableView::linesMoved);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &LogTableView::linesMoved);
+    connect(model, &QAbstractItemModel::layoutChanged, this, &LogTableView::linesMoved);
+    connect(model, &QAbstractItemModel::dataChanged, this, &LogTableView::scheduleFit);
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
         topLine_ = QPersistentModelIndex();
-        measured_.assign(static_cast<size_t>(this->model()->rowCount()), 0);
         scheduleFit();
     });
-}
-
-void LogTableView::setColumnWeights(const std::vector<double>& weights) {
-    weights_ = weights;
-    applyColumnWidths();
-}
-
-void LogTableView::applyColumnWidths() {
-    QHeaderView* header = horizontalHeader();
-    const int count = header->count();
-    if (count == 0 || static_cast<int>(weights_.size()) < count)
-        return;
-    const int available = viewport()->width();
-    double sum = 0;
-    for (int i = 0; i < count; ++i)
-        sum += weights_[static_cast<size_t>(i)];
-    if (available <= 0 || sum <= 0)
-        return;
-    // Round each share and give what rounding left over to the rightmost column, so the
-    // columns fill the width exactly.
-    std::vector<int> widths(static_cast<size_t>(count));
-    int used = 0;
-    for (int i = 0; i < count; ++i) {
-        widths[static_cast<size_t>(i)] =
-            std::max(kMinimumColumnWidth,
-                     static_cast<int>(std::floor(available * weights_[static_cast<size_t>(i)] / sum)));
-        used += widths[static_cast<size_t>(i)];
-    }
-    const int last = header->logicalIndex(count - 1);
-    widths[static_cast<size_t>(last)] =
-        std::max(kMinimumColumnWidth, widths[static_cast<size_t>(last)] + available - used);
-    bool changed = false;
-    {
-        QScopedValueRollback guard(settingWidths_, true);
-        for (int i = 0; i < count; ++i) {
-            if (header->sectionSize(i) != widths[static_cast<size_t>(i)]) {
-                header->resizeSection(i, widths[static_cast<size_t>(i)]);
-                changed = true;
-            }
-        }
-    }
-    if (changed) {
-        forgetMeasurements();
-        scheduleFit();
-    }
-}
-
-void LogTableView::columnResized(int logicalIndex, int oldSize, int newSize) {
-    Q_UNUSED(oldSize);
-    if (settingWidths_)
-        return;
-    // The user dragged a column edge: the nearest columns to its right (to its left, for the
-    // last one) give or take the difference, and the new widths become the shares from now on.
-    QHeaderView* header = horizontalHeader();
-    const int count = header->count();
-    const int available = viewport()->width();
-    if (count < 2 || available <= 0)
-        return;
-    const int visual = header->visualIndex(logicalIndex);
-    std::vector<int> neighbours; // nearest first
-    for (int v = visual + 1; v < count; ++v)
-        neighbours.push_back(header->logicalIndex(v));
-    if (neighbours.empty())
-        for (int v = visual - 1; v >= 0; --v)
-            neighbours.push_back(header->logicalIndex(v));
-    int othersWidth = 0;
-    for (int v = 0; v < count; ++v)
-        if (header->logicalIndex(v) != logicalIndex)
-            othersWidth += header->sectionSize(header->logicalIndex(v));
-    int neighboursWidth = 0;
-    for (int logical : neighbours)
-        neighboursWidth += header->sectionSize(logical);
-    const int room = available - (othersWidth - neighboursWidth); // own width plus neighbours
-    const int own =
-        std::clamp(newSize, kMinimumColumnWidth,
-                   std::max(kMinimumColumnWidth, room - kMinimumColumnWidth * int(neighbours.size())));
-    int excess = own + neighboursWidth - room; // what the neighbours must give up (< 0: take)
-    {
-        QScopedValueRollback guard(settingWidths_, true);
-        if (own != newSize)
-            header->resizeSection(logicalIndex, own);
-        for (int logical : neighbours) {
-            if (excess == 0)
-                break;
-            const int width = header->sectionSize(logical);
-            const int next = std::max(kMinimumColumnWidth, width - excess);
-            excess -= width - next;
-            header->resizeSection(logical, next);
-        }
-    }
-    for (int i = 0; i < count; ++i)
-        weights_[static_cast<size_t>(i)] = header->sectionSize(i);
-    forgetMeasurements();
-    scheduleFit();
 }
 
 void LogTableView::mousePressEvent(QMouseEvent* event) {
@@ -203,7 +102,6 @@ void LogTableView::mousePressEvent(QMouseEvent* event) {
 
 void LogTableView::resizeEvent(QResizeEvent* event) {
     QTableView::resizeEvent(event);
-    applyColumnWidths();
     scheduleFit();
 }
 
@@ -211,7 +109,6 @@ void LogTableView::changeEvent(QEvent* event) {
     QTableView::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
         verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-        forgetMeasurements();
         scheduleFit();
     }
 }
@@ -230,6 +127,21 @@ QModelIndex LogTableView::moveCursor(CursorAction action, Qt::KeyboardModifiers 
     return QTableView::moveCursor(action, modifiers);
 }
 
+QItemSelectionModel::SelectionFlags LogTableView::selectionCommand(const QModelIndex& index,
+                                                                   const QEvent* event) const {
+    // Ctrl+Home and Ctrl+End select as Home and End do: Ctrl alone would move the current row
+    // and leave the selection behind.
+    if (event && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Home || key->key() == Qt::Key_End) &&
+            key->modifiers().testFlag(Qt::ControlModifier)) {
+            const QKeyEvent plain(QEvent::KeyPress, key->key(), key->modifiers() & ~Qt::ControlModifier);
+            return QTableView::selectionCommand(index, &plain);
+        }
+    }
+    return QTableView::selectionCommand(index, event);
+}
+
 void LogTableView::keyPressEvent(QKeyEvent* event) {
     if (event == QKeySequence::Copy) {
         emit copyRequested();
@@ -237,17 +149,7 @@ void LogTableView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     const QModelIndex before = currentIndex();
-    const bool homeOrEnd = event->key() == Qt::Key_Home || event->key() == Qt::Key_End;
-    if (homeOrEnd && event->modifiers().testFlag(Qt::ControlModifier)) {
-        // With Ctrl too, as without it: the selection follows (Ctrl alone would move the
-        // current row and leave the selection behind).
-        QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ControlModifier, event->text(),
-                        event->isAutoRepeat(), ushort(event->count()));
-        QTableView::keyPressEvent(&plain);
-        event->setAccepted(plain.isAccepted());
-    } else {
-        QTableView::keyPressEvent(event);
-    }
+    QTableView::keyPressEvent(event);
     if (currentIndex() != before) {
         showCurrentRow();
         emit currentMovedByOperator(true);
@@ -298,32 +200,15 @@ void LogTableView::fitVisibleRows() {
     int row = rows > 0 ? rowAt(0) : -1;
     if (row < 0)
         return;
-    measured_.resize(static_cast<size_t>(rows), 0);
     QScopedValueRollback guard(fitting_, true);
     const HeldHeaderUpdates held(verticalHeader());
     const int minimum = verticalHeader()->defaultSectionSize();
     const int bottom = viewport()->height();
     for (int y = rowViewportPosition(row); row < rows && y < bottom; ++row) {
-        char& measured = measured_[static_cast<size_t>(row)];
-        if (!measured) {
-            const int height = std::max(minimum, sizeHintForRow(row));
-            if (verticalHeader()->sectionSize(row) != height)
-                verticalHeader()->resizeSection(row, height);
-            measured = 1;
-        }
+        const int height = std::max(minimum, sizeHintForRow(row));
+        if (verticalHeader()->sectionSize(row) != height)
+            verticalHeader()->resizeSection(row, height);
         y += verticalHeader()->sectionSize(row);
-    }
-}
-
-void LogTableView::forgetMeasurements() {
-    QHeaderView* header = verticalHeader();
-    const HeldHeaderUpdates held(header);
-    const int rows = header->count();
-    const int height = header->defaultSectionSize();
-    for (size_t row = 0; row < measured_.size(); ++row) {
-        if (measured_[row] && int(row) < rows && header->sectionSize(int(row)) != height)
-            header->resizeSection(int(row), height);
-        measured_[row] = 0;
     }
 }
 
@@ -345,36 +230,8 @@ void LogTableView::keepTopLine() {
     topLine_ = QPersistentModelIndex();
 }
 
-void LogTableView::rowsCame(int first, int last) {
-    if (first >= 0 && size_t(first) <= measured_.size())
-        measured_.insert(measured_.begin() + first, size_t(last - first + 1), 0);
-    keepTopLine();
-    scheduleFit();
-}
-
-void LogTableView::rowsWent(int first, int last) {
-    if (first >= 0 && size_t(last) < measured_.size())
-        measured_.erase(measured_.begin() + first, measured_.begin() + last + 1);
-    keepTopLine();
-    scheduleFit();
-}
-
-void LogTableView::rowsChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight) {
-    for (int row = std::max(0, topLeft.row()); row <= bottomRight.row() && size_t(row) < measured_.size();
-         ++row)
-        measured_[static_cast<size_t>(row)] = 0;
-    scheduleFit();
-}
-
-void LogTableView::rowsRearranged() {
-    // The header moved the heights along with their rows; a row of another height than one
-    // line's was measured.
-    QHeaderView* header = verticalHeader();
-    const int rows = model()->rowCount();
-    const int height = header->defaultSectionSize();
-    measured_.assign(static_cast<size_t>(rows), 0);
-    for (int row = 0; row < rows && row < header->count(); ++row)
-        measured_[static_cast<size_t>(row)] = header->sectionSize(row) != height;
+void LogTableView::linesMoved() {
+    // The header moved the heights along with their rows.
     keepTopLine();
     scheduleFit();
 }

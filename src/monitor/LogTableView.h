@@ -1,17 +1,16 @@
 #pragma once
 
+#include "monitor/LogHeaderView.h"
+
 #include <QPersistentModelIndex>
 #include <QTableView>
 
-#include <vector>
-
 namespace monitor {
 
-// The table view: read-only; the columns always share the viewport's width in proportion
-// to their widths (a column the user resizes takes its width from its neighbours); each
-// visible row is as tall as its tallest cell. Only rows on screen are measured, each once
-// until its text or the columns' widths change; the heights move with the rows as lines come
-// and go, so a reload costs the same for a hundred lines as for a hundred thousand.
+// The table view: read-only; the columns share its width (LogHeaderView); each row on screen
+// is as tall as its tallest cell. Rows are measured as they come into view, from the laid-out
+// texts the delegate keeps; the heights move with the rows as lines come and go, so a reload
+// costs the same for a hundred lines as for a hundred thousand.
 //
 // Lines that come or go above the view do not move what the operator reads: the line at the
 // top stays at its height on the screen (at the very top the new lines appear above).
@@ -23,12 +22,10 @@ public:
     explicit LogTableView(QWidget* parent = nullptr);
 
     void setModel(QAbstractItemModel* model) override;
-    void setColumnWeights(const std::vector<double>& weights);
+    LogHeaderView* columnHeader() const { return columnHeader_; }
 
-    // Measures the rows now on screen that are not measured yet and sets their heights.
+    // Measures the rows now on screen and sets their heights.
     void fitVisibleRows();
-    // Also forgets the heights measured so far (the columns' widths changed).
-    void forgetMeasurements();
 
     // A fit of the visible rows waits for the event loop (after a resize, for instance).
     bool fitPending() const { return fitPending_; }
@@ -49,6 +46,8 @@ signals:
 
 protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event = nullptr) const override;
     void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -57,24 +56,17 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    void applyColumnWidths();
-    void columnResized(int logicalIndex, int oldSize, int newSize);
     void scheduleFit();
     // After a key moved the current row: brings it into sight with the rows measured.
     void showCurrentRow();
     // Around lines that come or go: where the line at the top is, and putting it back there.
     void noteTopLine();
     void keepTopLine();
-    void rowsCame(int first, int last);
-    void rowsWent(int first, int last);
-    void rowsChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight);
-    void rowsRearranged();
+    void linesMoved();
 
-    std::vector<double> weights_;
-    std::vector<char> measured_; // per row: its height was measured for its text
+    LogHeaderView* columnHeader_;
     QPersistentModelIndex topLine_;
     int topLineY_ = 0;
-    bool settingWidths_ = false;
     bool fitting_ = false;
     bool fitPending_ = false;
     int wheelAngle_ = 0; // a Ctrl+wheel turn not yet a whole step
