@@ -38,6 +38,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libqt6sql6-ibase
   libgl-dev
   firebird-dev
+  libboost-dev
   xvfb xauth x11-utils xdotool xclip imagemagick openbox fonts-dejavu-core
   qt6-wayland mutter wl-clipboard dbus
   procps iproute2 util-linux nftables
