@@ -1,59 +1,47 @@
 #include "Int128.h"
 
+#include <boost/multiprecision/cpp_int.hpp>
+
 #include <algorithm>
 #include <limits>
 
 namespace fb {
 
+namespace mp = boost::multiprecision;
+
 namespace {
 
-constexpr uint128 kMagnitudeMax = ~uint128(0) >> 1; // of a positive value; negatives reach one more
-
-// The magnitude as unsigned: the smallest value's too.
-uint128 magnitudeOf(int128 v) {
-    return v < 0 ? uint128(0) - static_cast<uint128>(v) : static_cast<uint128>(v);
+// Boost's 128-bit integer keeps a sign and a magnitude of 128 bits: the magnitude of every
+// value of ours, the smallest one's too.
+QString magnitudeDigits(int128 value) {
+    return QString::fromStdString(mp::abs(mp::int128_t(value)).str());
 }
 
-QString digitsOf(uint128 m) {
-    if (m == 0)
-        return QStringLiteral("0");
-    QString reversed;
-    for (; m != 0; m /= 10)
-        reversed.append(QLatin1Char(char('0' + int(m % 10))));
-    std::reverse(reversed.begin(), reversed.end());
-    return reversed;
-}
-
-int128 withSign(uint128 m, bool negative) {
-    return static_cast<int128>(negative ? uint128(0) - m : m);
+bool isDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
 } // namespace
 
 std::optional<Int128> Int128::fromString(QStringView text) {
-    bool negative = false;
-    if (!text.isEmpty() && (text.front() == QLatin1Char('-') || text.front() == QLatin1Char('+'))) {
-        negative = text.front() == QLatin1Char('-');
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    if (negative || text.startsWith(QLatin1Char('+')))
         text = text.mid(1);
-    }
-    if (text.isEmpty())
+    if (text.isEmpty() || !std::all_of(text.begin(), text.end(), isDigit))
         return std::nullopt;
-    const uint128 limit = kMagnitudeMax + (negative ? 1 : 0);
-    uint128 m = 0;
-    for (QChar c : text) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return std::nullopt;
-        const unsigned digit = c.unicode() - '0';
-        if (m > (limit - digit) / 10)
-            return std::nullopt;
-        m = m * 10 + digit;
-    }
-    return fromWide(withSign(m, negative));
+    // Boost reads a leading zero as the start of an octal number: the zeros stay here.
+    const auto first =
+        std::find_if(text.begin(), text.end() - 1, [](QChar c) { return c != QLatin1Char('0'); });
+    mp::cpp_int value(text.mid(first - text.begin()).toLatin1().constData());
+    if (negative)
+        value = -value;
+    if (value < mp::cpp_int(min().value_) || value > mp::cpp_int(max().value_))
+        return std::nullopt;
+    return fromWide(value.convert_to<int128>());
 }
 
 QString Int128::toString() const {
-    const QString digits = digitsOf(magnitudeOf(value_));
-    return isNegative() ? QLatin1Char('-') + digits : digits;
+    return QString::fromStdString(mp::int128_t(value_).str());
 }
 
 bool Int128::fitsInt64() const {
@@ -72,11 +60,9 @@ double Int128::toDouble() const {
 
 QString Decimal::toString() const {
     const QString sign = unscaled.isNegative() ? QStringLiteral("-") : QString();
-    QString digits = digitsOf(magnitudeOf(unscaled.wide()));
-    if (scale > 0)
+    QString digits = magnitudeDigits(unscaled.wide());
+    if (scale >= 0)
         return sign + digits + QString(scale, QLatin1Char('0'));
-    if (scale == 0)
-        return sign + digits;
     digits = digits.rightJustified(-scale + 1, QLatin1Char('0'));
     digits.insert(digits.size() + scale, QLatin1Char('.'));
     return sign + digits;
@@ -98,27 +84,24 @@ std::optional<Decimal> Decimal::fromString(QStringView text, int scale) {
 }
 
 Int128 Decimal::rounded() const {
-    const bool negative = unscaled.isNegative();
-    const Int128 nearestEnd = negative ? Int128::min() : Int128::max();
-    const uint128 limit = kMagnitudeMax + (negative ? 1 : 0);
-    uint128 m = magnitudeOf(unscaled.wide());
-    for (int s = scale; s > 0; --s) {
-        if (m > limit / 10)
-            return nearestEnd;
-        m *= 10;
+    if (scale == 0)
+        return unscaled;
+    // Unbounded, so that no step overflows whatever the scale; the end of the range past it.
+    mp::cpp_int value(unscaled.wide());
+    const mp::cpp_int power = mp::pow(mp::cpp_int(10), scale < 0 ? -scale : scale);
+    if (scale > 0) {
+        value *= power;
+    } else {
+        mp::cpp_int rest;
+        mp::divide_qr(mp::cpp_int(value), power, value, rest); // towards zero
+        if (2 * mp::abs(rest) >= power)                        // half away from zero
+            value += rest.sign();
     }
-    // Digits leave from the right, so the last one removed is the first decimal: it alone
-    // decides, half away from zero.
-    unsigned firstDecimal = 0;
-    for (int s = scale; s < 0; ++s) {
-        firstDecimal = unsigned(m % 10);
-        m /= 10;
-    }
-    if (firstDecimal >= 5)
-        ++m;
-    if (m > limit)
-        return nearestEnd;
-    return Int128::fromWide(withSign(m, negative));
+    if (value < mp::cpp_int(Int128::min().wide()))
+        return Int128::min();
+    if (value > mp::cpp_int(Int128::max().wide()))
+        return Int128::max();
+    return Int128::fromWide(value.convert_to<int128>());
 }
 
 double Decimal::toDouble() const {
