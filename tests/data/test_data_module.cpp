@@ -23,7 +23,8 @@ private slots:
     void databaseName();
     void firmRow_data();
     void firmRow();
-    void firmIdThatIsNotANumber();
+    void firmIdAsText_data();
+    void firmIdAsText();
     void cyrillicDatabaseName();
     void consoleEmptiesLogOnConnect();
     void secondOpenRunsNoEvent();
@@ -111,18 +112,28 @@ void DataModuleTest::cyrillicDatabaseName() {
     QCOMPARE(window.panels[1], db.connectionName());
 }
 
-void DataModuleTest::firmIdThatIsNotANumber() {
+void DataModuleTest::firmIdAsText_data() {
+    // A text column counts when its text is a number.
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<bool>("connected");
+    QTest::newRow("not a number") << "abc" << false;
+    QTest::newRow("a number") << " 4711" << true;
+}
+
+void DataModuleTest::firmIdAsText() {
+    QFETCH(QString, id);
+    QFETCH(bool, connected);
     TestDatabase db(QStringLiteral("firm_text"));
     db.exec(
         QStringList{QStringLiteral("create table FIRMA (ID varchar(10), NAME varchar(10), GRAD varchar(10))"),
-                    QStringLiteral("insert into FIRMA values ('abc', 'x', 'y')")});
+                    QStringLiteral("insert into FIRMA values ('%1', 'x', 'y')").arg(id)});
     RecordingWindow window;
     TDM dm(testdb::kConsoleNeeds, window, testdb::settingsFor(db.connectionName()));
     dm.IBD.Open();
     QVERIFY(dm.IBD.Connected());
-    QVERIFY(!window.connected);
-    QCOMPARE(window.title, QStringLiteral("Corvane"));
-    QCOMPARE(window.panels[1], QString());
+    QCOMPARE(window.connected, connected);
+    QCOMPARE(window.title, connected ? QStringLiteral("Corvane,  Рег.№ ") + id : QStringLiteral("Corvane"));
+    QCOMPARE(window.panels[1], connected ? db.connectionName() : QString());
 }
 
 void DataModuleTest::consoleEmptiesLogOnConnect() {

@@ -1,10 +1,5 @@
 #include "DecFloat.h"
 
-#include <QByteArray>
-
-#include <cstdlib>
-#include <limits>
-
 namespace fb {
 
 namespace {
@@ -94,25 +89,6 @@ std::optional<DecFloat> DecFloat::fromString(QStringView text) {
     v.coefficient = *coefficient;
     v.exponent = exponent;
     return v;
-}
-
-double DecFloat::toDouble() const {
-    switch (kind) {
-    case Class::Infinity:
-        return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
-    case Class::QuietNaN:
-    case Class::SignalingNaN:
-        return std::numeric_limits<double>::quiet_NaN();
-    case Class::Finite:
-        break;
-    }
-    // Through the text, so that the double is the one nearest to the exact value; strtod, as it
-    // gives infinity past the range of a double. The text has no decimal point that a locale
-    // could read differently.
-    const QByteArray text =
-        (coefficient.toString() + QLatin1Char('E') + QString::number(exponent)).toLatin1();
-    const double magnitude = std::strtod(text.constData(), nullptr);
-    return negative ? -magnitude : magnitude;
 }
 
 } // namespace fb

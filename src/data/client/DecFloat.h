@@ -28,8 +28,6 @@ struct DecFloat {
     QString toString() const;
     // That text; nothing when it is not a decimal number of at most 34 digits.
     static std::optional<DecFloat> fromString(QStringView text);
-    // The nearest double (infinite beyond its range, NaN for either NaN).
-    double toDouble() const;
     friend bool operator==(const DecFloat&, const DecFloat&) = default;
 };
 

@@ -5,7 +5,6 @@
 
 #include <ibase.h>
 
-#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -114,46 +113,16 @@ qint64 FieldValue::scaledInteger() const {
 qint64 FieldValue::asInt64() const {
     if (isNull())
         return 0;
-    if (column_->readAsText()) {
-        if (column_->kind() == ColumnKind::DecFloat) {
-            const double value = std::round(asDecFloat().toDouble());
-            // 2^63 is the first double past the range; NaN fails both tests.
-            if (value >= -9223372036854775808.0 && value < 9223372036854775808.0)
-                return static_cast<qint64>(value);
-        } else {
-            const Int128 value = asInt128();
-            if (value.fitsInt64())
-                return value.toInt64Saturated();
-        }
-        throw DbError(QStringLiteral("%1 е извън обхвата на цяло число").arg(serverText()));
+    switch (column_->kind()) {
+    case ColumnKind::Integer:
+    case ColumnKind::Decimal: {
+        const Int128 value = asInt128();
+        if (value.fitsInt64())
+            return value.toInt64Saturated();
+        throw DbError(QStringLiteral("%1 е извън обхвата на цяло число").arg(asString()));
     }
-    switch (column_->type) {
-    case SQL_SHORT:
-    case SQL_LONG:
-    case SQL_INT64: {
-        qint64 value = scaledInteger();
-        if (column_->scale < 0) {
-            qint64 divisor = 1;
-            for (int s = column_->scale; s < 0; ++s)
-                divisor *= 10;
-            const qint64 rest = value % divisor;
-            value /= divisor;
-            if (2 * (rest < 0 ? -rest : rest) >= divisor) // half away from zero
-                value += rest > 0 ? 1 : -1;
-        }
-        for (int s = column_->scale; s > 0; --s)
-            value *= 10;
-        return value;
-    }
-    case SQL_FLOAT:
-    case SQL_DOUBLE:
-    case SQL_D_FLOAT:
-        return std::llround(asDouble());
-    case SQL_BOOLEAN:
-        return load<unsigned char>(data_) ? 1 : 0;
-    default: {
-        if (!column_->isText())
-            break;
+    case ColumnKind::Text: {
+        // A number kept in a text column (a firm's number in a VARCHAR).
         bool ok = false;
         const QString text = asString().trimmed();
         const qint64 value = text.toLongLong(&ok);
@@ -161,8 +130,9 @@ qint64 FieldValue::asInt64() const {
             return value;
         throw DbError(QStringLiteral("'%1' не е цяло число").arg(text));
     }
+    default:
+        throw DbError(texts::kFieldNotNumber.arg(column_->name));
     }
-    throw DbError(texts::kFieldNotNumber.arg(column_->name));
 }
 
 int FieldValue::asInteger() const {
@@ -175,34 +145,14 @@ int FieldValue::asInteger() const {
 double FieldValue::asDouble() const {
     if (isNull())
         return 0.0;
-    switch (column_->kind()) {
-    case ColumnKind::DecFloat:
-        return asDecFloat().toDouble();
-    case ColumnKind::Integer:
-    case ColumnKind::Decimal:
-        if (column_->readAsText())
-            return asDecimal().toDouble();
-        break;
-    default:
-        break;
-    }
     switch (column_->type) {
     case SQL_FLOAT:
         return load<float>(data_);
     case SQL_DOUBLE:
     case SQL_D_FLOAT:
         return load<double>(data_);
-    case SQL_SHORT:
-    case SQL_LONG:
-    case SQL_INT64:
-        return static_cast<double>(scaledInteger()) * std::pow(10.0, column_->scale);
-    default: {
-        bool ok = false;
-        const double value = asString().trimmed().toDouble(&ok);
-        if (ok)
-            return value;
-        throw DbError(QStringLiteral("'%1' не е число").arg(asString()));
-    }
+    default:
+        throw DbError(texts::kFieldNotNumber.arg(column_->name));
     }
 }
 

@@ -38,10 +38,12 @@ public:
     // Numbers exactly (all 38 digits of a NUMERIC(38,s), a DECFLOAT as the server writes it);
     // dates and times in the display formats below, a time zone's name or offset after them.
     QString asString() const;
-    // Raises DbError when the value does not convert (for instance the text "abc", or an
-    // INT128 past the 64-bit range).
+    // Integer and decimal columns, rounded half away from zero as asInt128(), and text that is
+    // an integer. Raises DbError for a value past the range (an INT128 past 64 bits), text that
+    // is not an integer ("abc") and a column of another kind.
     qint64 asInt64() const;
     int asInteger() const;
+    // FLOAT and DOUBLE PRECISION columns; another kind raises DbError.
     double asDouble() const;
     // Date, time and time stamp columns; a null value reads as a null date / time. A column of
     // another kind raises DbError.

@@ -104,9 +104,4 @@ Int128 Decimal::rounded() const {
     return Int128::fromWide(value.convert_to<int128>());
 }
 
-double Decimal::toDouble() const {
-    // Through the text, so that a value like 0.1 reads as the double nearest to it.
-    return toString().toDouble();
-}
-
 } // namespace fb

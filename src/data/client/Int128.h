@@ -63,7 +63,6 @@ struct Decimal {
     static std::optional<Decimal> fromString(QStringView text, int scale);
     // Rounded to an integer, half away from zero.
     Int128 rounded() const;
-    double toDouble() const;
     friend bool operator==(const Decimal&, const Decimal&) = default;
 };
 
