@@ -189,8 +189,6 @@ void TypesTest::valuesReadExactly() {
     QVERIFY(!v.column()->isText());
     QCOMPARE(v.asString(), text);
     QCOMPARE(typedForm(v), typed);
-    if (kind == ColumnKind::DecFloat) // the typed value writes itself as the server does
-        QCOMPARE(v.asDecFloat().toString(), text);
     if (kind == ColumnKind::TimestampTz) {
         const TimestampTz t = v.asTimestampTz();
         QCOMPARE(v.asTimestamp(), (Timestamp{t.date, t.time}));

@@ -108,29 +108,31 @@ void ExactValuesTest::decimalRounding() {
 }
 
 void ExactValuesTest::decFloatText_data() {
-    // The notation switches to scientific below 1E-6 and for a positive exponent.
+    // Read as written: every digit, trailing zeros too, and the exponent of the last one.
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("parts"); // sign, coefficient, exponent; empty: refused
     QTest::newRow("integer") << "123"
-                             << "123";
+                             << "+123e0";
     QTest::newRow("point inside") << "-12.30"
-                                  << "-12.30";
+                                  << "-1230e-2";
     QTest::newRow("leading zero") << "0.0012"
-                                  << "0.0012";
+                                  << "+12e-4";
     QTest::newRow("lower case exponent") << "1e3"
-                                         << "1E+3";
+                                         << "+1e3";
     QTest::newRow("scientific with point") << "1.23E+5"
-                                           << "1.23E+5";
-    QTest::newRow("plain from scientific") << "123E-8"
-                                           << "0.00000123";
-    QTest::newRow("scientific below 1E-6") << "12E-9"
-                                           << "1.2E-8";
+                                           << "+123e3";
+    QTest::newRow("negative exponent") << "123E-8"
+                                       << "+123e-8";
     QTest::newRow("zero with exponent") << "0E+2"
-                                        << "0E+2";
+                                        << "+0e2";
+    QTest::newRow("34 digits") << "-1234567890123456789012345678901234"
+                               << "-1234567890123456789012345678901234e0";
     QTest::newRow("infinity") << "-Inf"
-                              << "-Infinity";
+                              << "-inf";
     QTest::newRow("quiet NaN") << "nan"
-                               << "NaN";
+                               << "+nan";
+    QTest::newRow("signaling NaN") << "-sNaN"
+                                   << "-snan";
     QTest::newRow("35 digits") << "12345678901234567890123456789012345"
                                << "";
     QTest::newRow("two points") << "1.2.3"
@@ -141,11 +143,27 @@ void ExactValuesTest::decFloatText_data() {
 
 void ExactValuesTest::decFloatText() {
     QFETCH(QString, text);
-    QFETCH(QString, written);
+    QFETCH(QString, parts);
     const std::optional<DecFloat> v = DecFloat::fromString(text);
-    QCOMPARE(v.has_value(), !written.isEmpty());
-    if (v)
-        QCOMPARE(v->toString(), written);
+    QCOMPARE(v.has_value(), !parts.isEmpty());
+    if (!v)
+        return;
+    QString read = v->negative ? QStringLiteral("-") : QStringLiteral("+");
+    switch (v->kind) {
+    case DecFloat::Class::Infinity:
+        read += QStringLiteral("inf");
+        break;
+    case DecFloat::Class::QuietNaN:
+        read += QStringLiteral("nan");
+        break;
+    case DecFloat::Class::SignalingNaN:
+        read += QStringLiteral("snan");
+        break;
+    case DecFloat::Class::Finite:
+        read += v->coefficient.toString() + QLatin1Char('e') + QString::number(v->exponent);
+        break;
+    }
+    QCOMPARE(read, parts);
 }
 
 void ExactValuesTest::zonedTextRefused_data() {

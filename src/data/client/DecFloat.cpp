@@ -8,38 +8,6 @@ constexpr int kMaxDigits = 34;
 
 } // namespace
 
-QString DecFloat::toString() const {
-    const QString sign = negative ? QStringLiteral("-") : QString();
-    switch (kind) {
-    case Class::Infinity:
-        return sign + QStringLiteral("Infinity");
-    case Class::QuietNaN:
-        return sign + QStringLiteral("NaN");
-    case Class::SignalingNaN:
-        return sign + QStringLiteral("sNaN");
-    case Class::Finite:
-        break;
-    }
-    const QString digits = coefficient.toString();
-    const qsizetype length = digits.size();
-    const qint64 adjusted = exponent + (length - 1);
-    if (exponent <= 0 && adjusted >= -6) {
-        // Plain notation: the point inside or in front of the digits.
-        if (exponent == 0)
-            return sign + digits;
-        const qsizetype before = length + exponent;
-        if (before > 0)
-            return sign + digits.left(before) + QLatin1Char('.') + digits.mid(before);
-        return sign + QStringLiteral("0.") + QString(-before, QLatin1Char('0')) + digits;
-    }
-    // Scientific notation: one digit before the point, the adjusted exponent after "E".
-    QString text = sign + digits.left(1);
-    if (length > 1)
-        text += QLatin1Char('.') + digits.mid(1);
-    return text + QLatin1Char('E') + (adjusted >= 0 ? QLatin1Char('+') : QLatin1Char('-')) +
-           QString::number(adjusted < 0 ? -adjusted : adjusted);
-}
-
 std::optional<DecFloat> DecFloat::fromString(QStringView text) {
     DecFloat v;
     if (!text.isEmpty() && (text.front() == QLatin1Char('-') || text.front() == QLatin1Char('+'))) {

@@ -24,9 +24,8 @@ struct DecFloat {
     bool isNaN() const { return kind == Class::QuietNaN || kind == Class::SignalingNaN; }
 
     // The text as the server writes it: "1.50", "1E+3", "-1.234567890123456E-383", "-0",
-    // "Infinity", "-Infinity", "NaN", "sNaN" (IEEE 754's to-scientific-string).
-    QString toString() const;
-    // That text; nothing when it is not a decimal number of at most 34 digits.
+    // "Infinity", "-Infinity", "NaN", "sNaN" (IEEE 754's to-scientific-string); nothing when
+    // it is not a decimal number of at most 34 digits.
     static std::optional<DecFloat> fromString(QStringView text);
     friend bool operator==(const DecFloat&, const DecFloat&) = default;
 };
