@@ -19,6 +19,8 @@ private slots:
     void decimalRounding();
     void decFloatText_data();
     void decFloatText();
+    void zonedText_data();
+    void zonedText();
     void zonedTextRefused_data();
     void zonedTextRefused();
 };
@@ -164,6 +166,44 @@ void ExactValuesTest::decFloatText() {
         break;
     }
     QCOMPARE(read, parts);
+}
+
+void ExactValuesTest::zonedText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("timestamp");
+    QTest::addColumn<QString>("read"); // to the millisecond, then the zone
+    QTest::addColumn<int>("offset");   // of the zone from UTC, in seconds
+    QTest::newRow("stamp, the fourth decimal cut")
+        << "2026-06-30 23:59:59.9999 +05:30" << true << "2026-06-30T23:59:59.999 +05:30" << 19800;
+    QTest::newRow("stamp, cut, not rounded")
+        << "2026-03-29 04:30:15.1235 +00:00" << true << "2026-03-29T04:30:15.123 +00:00" << 0;
+    QTest::newRow("stamp without decimals")
+        << "2026-01-01 00:00:00 -03:00" << true << "2026-01-01T00:00:00.000 -03:00" << -10800;
+    QTest::newRow("time, one decimal") << "03:30:15.5 +05:45" << false << "03:30:15.500 +05:45" << 20700;
+    QTest::newRow("time at the far offset")
+        << "23:59:59.9999 -12:00" << false << "23:59:59.999 -12:00" << -43200;
+}
+
+void ExactValuesTest::zonedText() {
+    QFETCH(QString, text);
+    QFETCH(bool, timestamp);
+    QFETCH(QString, read);
+    QFETCH(int, offset);
+    TimestampTz v;
+    if (timestamp) {
+        const std::optional<TimestampTz> t = TimestampTz::fromString(text);
+        QVERIFY(t);
+        v = *t;
+    } else {
+        const std::optional<TimeTz> t = TimeTz::fromString(text);
+        QVERIFY(t);
+        v = TimestampTz{QDate(), t->time, t->zone};
+    }
+    const QString date = v.date.isValid() ? v.date.toString(Qt::ISODate) + QLatin1Char('T') : QString();
+    QCOMPARE(date + v.time.toString(QStringLiteral("hh:mm:ss.zzz")) + QLatin1Char(' ') + v.zone, read);
+    const QTimeZone zone = v.timeZone();
+    QVERIFY(zone.isValid());
+    QCOMPARE(zone.offsetFromUtc(QDateTime(QDate(2026, 1, 1), QTime(0, 0), QTimeZone::utc())), offset);
 }
 
 void ExactValuesTest::zonedTextRefused_data() {

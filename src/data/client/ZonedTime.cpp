@@ -7,29 +7,13 @@ namespace fb {
 namespace {
 
 // "HH:MM:SS" with an optional fraction of up to four digits (ten-thousandths, Firebird's
-// precision), read to the millisecond as the other time values are.
+// precision), read to the millisecond as the other time values are: the fourth digit goes.
 std::optional<QTime> timeOfDay(QStringView text) {
-    if (text.size() < 8 || text.at(2) != QLatin1Char(':') || text.at(5) != QLatin1Char(':'))
-        return std::nullopt;
-    bool okH = false, okM = false, okS = false;
-    const int hours = text.mid(0, 2).toInt(&okH);
-    const int minutes = text.mid(3, 2).toInt(&okM);
-    const int seconds = text.mid(6, 2).toInt(&okS);
-    int milliseconds = 0;
-    if (text.size() > 8) {
-        const QStringView fraction = text.mid(9);
-        bool ok = false;
-        const int value = fraction.toInt(&ok);
-        if (text.at(8) != QLatin1Char('.') || !ok || fraction.isEmpty() || fraction.size() > 4 ||
-            !fraction.front().isDigit())
-            return std::nullopt;
-        int tenThousandths = value;
-        for (qsizetype digits = fraction.size(); digits < 4; ++digits)
-            tenThousandths *= 10;
-        milliseconds = tenThousandths / 10;
-    }
-    const QTime time(hours, minutes, seconds, milliseconds);
-    if (!okH || !okM || !okS || !time.isValid())
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    if (point >= 0 && text.size() - point - 1 == 4 && text.back().isDigit())
+        text.chop(1);
+    const QTime time = QTime::fromString(text, point < 0 ? u"HH:mm:ss" : u"HH:mm:ss.z");
+    if (!time.isValid())
         return std::nullopt;
     return time;
 }
@@ -59,7 +43,7 @@ std::optional<TimestampTz> TimestampTz::fromString(QStringView text) {
     const qsizetype space = rest.indexOf(QLatin1Char(' '));
     if (space <= 0)
         return std::nullopt;
-    v.date = QDate::fromString(rest.left(space).toString(), QStringLiteral("yyyy-MM-dd"));
+    v.date = QDate::fromString(rest.left(space), u"yyyy-MM-dd");
     const std::optional<QTime> time = timeOfDay(rest.mid(space + 1));
     if (!v.date.isValid() || !time)
         return std::nullopt;
@@ -68,14 +52,9 @@ std::optional<TimestampTz> TimestampTz::fromString(QStringView text) {
 }
 
 QTimeZone TimestampTz::timeZone() const {
-    if (zone.startsWith(QLatin1Char('+')) || zone.startsWith(QLatin1Char('-'))) {
-        const std::optional<QTime> offset = timeOfDay(zone.mid(1) + QStringLiteral(":00"));
-        if (!offset)
-            return {};
-        const int seconds = offset->hour() * 3600 + offset->minute() * 60;
-        return QTimeZone(zone.startsWith(QLatin1Char('-')) ? -seconds : seconds);
-    }
-    return QTimeZone(zone.toLatin1());
+    // Qt names a zone by its offset as "UTC+05:30".
+    const bool offset = zone.startsWith(QLatin1Char('+')) || zone.startsWith(QLatin1Char('-'));
+    return QTimeZone(((offset ? QStringLiteral("UTC") : QString()) + zone).toLatin1());
 }
 
 QDateTime TimestampTz::toDateTime() const {
