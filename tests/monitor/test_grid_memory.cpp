@@ -154,7 +154,10 @@ void GridMemoryTest::nothingNewCostsTheViewNothing() {
     QSignalSpy layouts(grid_->model(), &QAbstractItemModel::layoutChanged);
     refreshUpTo(300);
     QCoreApplication::processEvents();
-    QCOMPARE(heights.size() + inserted.size() + changed.size() + layouts.size(), 0);
+    QCOMPARE(heights.size(), 0);
+    QCOMPARE(inserted.size(), 0);
+    QCOMPARE(changed.size(), 0);
+    QCOMPARE(layouts.size(), 0);
     QCOMPARE(bar->value(), value);
 
     // A line whose text changed is announced, and measured again: a wrapped line now one line.
