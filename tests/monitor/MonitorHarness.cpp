@@ -1,15 +1,12 @@
 #include "MonitorHarness.h"
 
 #include "TestDb.h"
+#include "ViewSettled.h"
 #include "data/client/Statement.h"
 
 #include <QCoreApplication>
-#include <QHeaderView>
 #include <QProcess>
-#include <QScrollBar>
 #include <QTest>
-
-#include <algorithm>
 
 namespace monitortest {
 
@@ -28,20 +25,10 @@ Monitor::Monitor(const QString& databaseName, bool show)
 Monitor::~Monitor() = default;
 
 void Monitor::settle() {
-    const QTableView* view = grid().view();
     const bool settled = QTest::qWaitFor(
         [&] {
             QCoreApplication::sendPostedEvents();
-            int columns = 0;
-            for (int column = 0; column < view->model()->columnCount(); ++column)
-                columns += view->columnWidth(column);
-            // Scroll ranges follow the geometry through a deferred layout of their own.
-            const bool rangesFollow =
-                view->horizontalScrollBar()->maximum() ==
-                    std::max(0, view->horizontalHeader()->length() - view->viewport()->width()) &&
-                view->verticalScrollBar()->maximum() ==
-                    std::max(0, view->verticalHeader()->length() - view->viewport()->height());
-            return !grid().view()->fitPending() && columns == view->viewport()->width() && rangesFollow;
+            return viewSettled(*grid().view());
         },
         5000);
     if (!settled)

@@ -1,30 +1,49 @@
-// The log grid over lines built in memory, no server: the keyboard's place across new lines,
-// Home and End, the current row that follows the newest line, the new-lines marker, and a
-// refresh that brings nothing new costing the view nothing.
+// The log grid over lines built in memory, no server: the columns' shares of the width, the
+// rows measured only on screen, zoom, a grid that edits nothing, the keyboard's place across
+// new lines, Home and End, the current row that follows the newest line, the new-lines
+// marker, and a refresh that brings nothing new costing the view nothing.
 
 #include "MemoryCells.h"
 #include "ShownRows.h"
+#include "ViewSettled.h"
 #include "monitor/LogGrid.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
+#include <QWheelEvent>
 
+#include <cmath>
+#include <functional>
 #include <memory>
 
 using monitortest::idAt;
 using monitortest::MemoryCells;
+using monitortest::textAt;
 
 namespace {
 
+// A line's text by its LOG_ID.
+using Texts = std::function<QString(qint64 id)>;
+
 // Every third line wraps over several text lines.
-MemoryCells::Row lineOf(qint64 id) {
+QString wrappedEveryThird(qint64 id) {
     QString text = QStringLiteral("ред %1 ").arg(id);
     if (id % 3 == 0)
         text += QStringLiteral("превалутиране на сумите в таблица ФАКТУРИ ").repeated(8);
-    return {id, text, QDateTime(QDate(2026, 3, 1), QTime(10, 0)).addSecs(id)};
+    return text;
+}
+
+// Bulgarian words, `length` characters of them.
+QString words(int length) {
+    return QStringLiteral("превалутиране сума фактура таблица лева евро ред ")
+        .repeated(length / 49 + 1)
+        .left(length);
 }
 
 } // namespace
@@ -34,6 +53,12 @@ class GridMemoryTest : public QObject {
 private slots:
     void init();
     void cleanup();
+    void columnsShareTheWidth_data();
+    void columnsShareTheWidth();
+    void sideBySideRowsStayOneLine();
+    void zoomScalesTextAndRows();
+    void gridIsReadOnly();
+    void longMessageWrappedWholeOnlyVisibleRowsMeasured();
     void keyboardKeepsItsLineAcrossNewLines();
     void homeAndEndGoToTheLinesAsShown_data();
     void homeAndEndGoToTheLinesAsShown();
@@ -41,22 +66,58 @@ private slots:
     void markerCountsNewLinesAndGoesToTheNewest();
 
 private:
-    // Lines up to `newest` read again, newest first, as every refresh reads them.
-    void refreshUpTo(qint64 newest);
+    // Lines 1 to `newest` read again, newest first, as every refresh reads them.
+    void refreshUpTo(qint64 newest, const Texts& texts = wrappedEveryThird);
+    // Lines with these texts, the first the oldest (LOG_ID 1).
+    void showLines(const QStringList& oldestFirst);
+    // Waits until geometry changes and the deferred fitting of rows have run.
+    [[nodiscard]] bool settle() const;
+    // The grid at this size, settled.
+    [[nodiscard]] bool showAt(int width, int height);
+    // The grid the active window, the keyboard in its rows (shortcuts answer only there).
+    [[nodiscard]] bool activate();
     qint64 currentKey() const { return idAt(*grid_->model(), view()->currentIndex().row()); }
+    QString textOf(int row, const QString& field) const { return textAt(*grid_->model(), row, field); }
+    int rows() const { return grid_->model()->rowCount(); }
+    QString footer() const { return grid_->footer()->cellText(0); }
     monitor::LogTableView* view() const { return grid_->view(); }
 
     MemoryCells rows_;
     std::unique_ptr<monitor::LogGrid> grid_;
 };
 
-void GridMemoryTest::refreshUpTo(qint64 newest) {
+void GridMemoryTest::refreshUpTo(qint64 newest, const Texts& texts) {
     grid_->refresh([&] {
         rows_.rows.clear();
         for (qint64 id = newest; id > 0; --id)
-            rows_.rows << lineOf(id);
-        rows_.current = 0;
+            rows_.rows << MemoryCells::Row{id, texts(id),
+                                           QDateTime(QDate(2026, 3, 1), QTime(10, 0)).addSecs(id)};
+        rows_.current = rows_.rows.isEmpty() ? -1 : 0;
     });
+}
+
+void GridMemoryTest::showLines(const QStringList& oldestFirst) {
+    refreshUpTo(oldestFirst.size(), [&](qint64 id) { return oldestFirst[int(id - 1)]; });
+}
+
+bool GridMemoryTest::settle() const {
+    return QTest::qWaitFor([&] {
+        QCoreApplication::sendPostedEvents();
+        return monitortest::viewSettled(*view());
+    });
+}
+
+bool GridMemoryTest::showAt(int width, int height) {
+    grid_->resize(width, height);
+    return QTest::qWaitFor([&] { return grid_->size() == QSize(width, height); }) && settle();
+}
+
+bool GridMemoryTest::activate() {
+    grid_->activateWindow();
+    if (!QTest::qWaitForWindowActive(grid_.get()))
+        return false;
+    view()->setFocus();
+    return QTest::qWaitFor([&] { return view()->hasFocus(); });
 }
 
 void GridMemoryTest::init() {
@@ -66,12 +127,133 @@ void GridMemoryTest::init() {
     refreshUpTo(300);
     grid_->show();
     QVERIFY(QTest::qWaitForWindowExposed(grid_.get()));
-    QTRY_VERIFY(!view()->fitPending());
+    QVERIFY(settle());
     QCOMPARE(currentKey(), 300);
 }
 
 void GridMemoryTest::cleanup() {
     grid_.reset();
+}
+
+void GridMemoryTest::columnsShareTheWidth_data() {
+    QTest::addColumn<int>("width");
+    QTest::newRow("design") << 660;
+    QTest::newRow("wide") << 1240;
+    QTest::newRow("narrow") << 330;
+}
+
+void GridMemoryTest::columnsShareTheWidth() {
+    QFETCH(int, width);
+    QVERIFY(showAt(width, 500)); // with a vertical scroll bar
+
+    const int available = view()->viewport()->width();
+    const int widths[] = {view()->columnWidth(0), view()->columnWidth(1), view()->columnWidth(2)};
+    QCOMPARE(widths[0] + widths[1] + widths[2], available);
+    const double designs[] = {50, 500, 100};
+    for (int i = 0; i < 3; ++i)
+        QVERIFY2(std::abs(widths[i] - available * designs[i] / 650.0) <= 2.0,
+                 qPrintable(QStringLiteral("column %1: %2 of %3").arg(i).arg(widths[i]).arg(available)));
+    QCOMPARE(view()->horizontalScrollBar()->maximum(), 0);
+
+    // The operator widens LOG_ID; its neighbour gives up the room and the total stays put,
+    // also when the window changes afterwards.
+    view()->horizontalHeader()->resizeSection(0, widths[0] + 40);
+    QCOMPARE(view()->columnWidth(0) + view()->columnWidth(1) + view()->columnWidth(2), available);
+    QCOMPARE(view()->columnWidth(2), widths[2]);
+    QVERIFY(showAt(width + 200, 500));
+    QCOMPARE(view()->columnWidth(0) + view()->columnWidth(1) + view()->columnWidth(2),
+             view()->viewport()->width());
+    QVERIFY(view()->columnWidth(0) > widths[0] + 40);
+    QCOMPARE(view()->horizontalScrollBar()->maximum(), 0);
+}
+
+void GridMemoryTest::sideBySideRowsStayOneLine() {
+    // Two windows side by side on the screen: 680 pixels each.
+    refreshUpTo(40, [](qint64 id) { return QStringLiteral("ред %1").arg(id); });
+    QVERIFY(showAt(680, 600));
+    const int oneLine = view()->verticalHeader()->defaultSectionSize();
+    for (int row = view()->rowAt(0);
+         row >= 0 && row < rows() && view()->rowViewportPosition(row) < view()->viewport()->height(); ++row)
+        QCOMPARE(view()->rowHeight(row), oneLine);
+
+    // LOG_TS shorter, whole in its tooltip.
+    const QString whole = textOf(0, QStringLiteral("LOG_TS"));
+    const QRect cell = view()->visualRect(grid_->model()->index(0, 2));
+    QHelpEvent tip(QEvent::ToolTip, cell.center(), view()->viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(view()->viewport(), &tip);
+    QTRY_COMPARE(QToolTip::text(), whole);
+    QToolTip::hideText();
+}
+
+void GridMemoryTest::zoomScalesTextAndRows() {
+    showLines({QStringLiteral("първи"), QStringLiteral("втори")});
+    QVERIFY(activate());
+    const qreal normal = view()->font().pointSizeF();
+    const int normalRow = view()->verticalHeader()->defaultSectionSize();
+    QTest::keyClick(view(), Qt::Key_Plus, Qt::ControlModifier);
+    QTest::keyClick(view(), Qt::Key_Plus, Qt::ControlModifier);
+    QVERIFY(view()->font().pointSizeF() > normal * 1.15);
+    QVERIFY(settle());
+    QVERIFY(view()->verticalHeader()->defaultSectionSize() > normalRow);
+    QCOMPARE(view()->rowHeight(0), view()->verticalHeader()->defaultSectionSize());
+    QTest::keyClick(view(), Qt::Key_0, Qt::ControlModifier);
+    QCOMPARE(view()->font().pointSizeF(), normal);
+    QCOMPARE(view()->verticalHeader()->defaultSectionSize(), normalRow);
+    QWheelEvent wheel(QPointF(10, 10), view()->viewport()->mapToGlobal(QPointF(10, 10)), {}, {0, -120},
+                      Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view()->viewport(), &wheel);
+    QVERIFY(view()->font().pointSizeF() < normal);
+}
+
+void GridMemoryTest::gridIsReadOnly() {
+    showLines({QStringLiteral("едно"), QStringLiteral("две")});
+    QAbstractItemModel* model = grid_->model();
+    const QModelIndex cell = model->index(0, 1);
+
+    view()->setFocus();
+    view()->setCurrentIndex(cell);
+    QTest::keyClick(view(), Qt::Key_F2);
+    QTest::keyClicks(view(), QStringLiteral("x"));
+    QTest::mouseDClick(view()->viewport(), Qt::LeftButton, {}, view()->visualRect(cell).center());
+    QTest::keyClick(view(), Qt::Key_Delete);
+    QTest::keyClick(view(), Qt::Key_Insert);
+    QVERIFY(view()->viewport()->findChildren<QWidget*>().isEmpty()); // no editor opened
+    QVERIFY(!(model->flags(cell) & Qt::ItemIsEditable));
+    QVERIFY(!model->setData(cell, QStringLiteral("x")));
+    QVERIFY(!model->insertRows(0, 1));
+    QVERIFY(!model->removeRows(0, 1));
+    QCOMPARE(rows(), 2);
+    QCOMPARE(textOf(0, QStringLiteral("LOG_MSG")), QStringLiteral("две"));
+    // Nothing reached the lines beneath.
+    QCOMPARE(rows_.rows.size(), 2);
+    QCOMPARE(rows_.rows.first().message.toString(), QStringLiteral("две"));
+}
+
+void GridMemoryTest::longMessageWrappedWholeOnlyVisibleRowsMeasured() {
+    const QString longText = words(4000);
+    refreshUpTo(301, [&](qint64 id) { return id == 301 ? longText : words(180).mid(int(id % 7)); });
+    QVERIFY(showAt(900, 700));
+
+    auto hint = [this](int row) { return static_cast<QAbstractItemView*>(view())->sizeHintForRow(row); };
+    QCOMPARE(textOf(0, QStringLiteral("LOG_MSG")), longText);
+    const int oneLine = view()->verticalHeader()->defaultSectionSize();
+    // The whole message wrapped into the LOG_MSG column's width.
+    const QRect needed = view()->fontMetrics().boundingRect(QRect(0, 0, view()->columnWidth(1) - 8, 100000),
+                                                            Qt::TextWordWrap, longText);
+    QVERIFY2(view()->rowHeight(0) >= needed.height(),
+             qPrintable(QStringLiteral("%1 < %2").arg(view()->rowHeight(0)).arg(needed.height())));
+    QVERIFY(view()->rowHeight(0) > 10 * oneLine);
+    // A row on screen is as tall as its cells need; rows far below were left alone.
+    const int bottom = view()->rowAt(view()->viewport()->height() - 1);
+    const int onScreen = bottom >= 0 ? bottom : 1;
+    QCOMPARE(view()->rowHeight(onScreen), std::max(oneLine, hint(onScreen)));
+    QVERIFY(hint(250) > oneLine);
+    QCOMPARE(view()->rowHeight(250), oneLine);
+
+    // Scrolling there measures them.
+    view()->scrollTo(grid_->model()->index(250, 1), QAbstractItemView::PositionAtTop);
+    QVERIFY(settle());
+    QCOMPARE(view()->rowHeight(250), hint(250));
 }
 
 void GridMemoryTest::keyboardKeepsItsLineAcrossNewLines() {

@@ -7,18 +7,12 @@
 #include "app/ElidedLabel.h"
 
 #include <QHeaderView>
-#include <QHelpEvent>
-#include <QRegularExpression>
-#include <QScrollBar>
 #include <QTest>
-#include <QToolTip>
-#include <QWheelEvent>
 
 #include <ctime>
 
 using monitortest::insertLine;
 using monitortest::Monitor;
-using monitortest::words;
 using testdb::TestDatabase;
 
 namespace {
@@ -37,14 +31,8 @@ private slots:
     void stampInASkippedHourShownAsStored();
     void committedLinesAppearAtTheNextTickUncommittedNever();
     void emptiedTableEmptiesTheGrid();
-    void longMessageWrappedWholeOnlyVisibleRowsMeasured();
     void sortByHeaderSurvivesRefresh();
     void filterSurvivesRefresh();
-    void gridIsReadOnly();
-    void columnsShareTheWidth_data();
-    void columnsShareTheWidth();
-    void sideBySideRowsStayOneLine();
-    void zoomScalesTextAndRows();
     void startupFailures_data();
     void startupFailures();
 };
@@ -93,6 +81,16 @@ void MonitorGridTest::emptyLogShowsHeadersAndZero() {
     QCOMPARE(m.rows(), 0);
     QCOMPARE(m.footer(), QStringLiteral("0"));
     QVERIFY(m.boxes.boxes.isEmpty());
+
+    // The database's name in the status bar, as the connection gave it; in a window beside
+    // another (680 pixels) cut short with an ellipsis, whole in its tooltip.
+    m.showAt(680, 600);
+    auto* panel = qobject_cast<app::ElidedLabel*>(m.window.statusPanel(1));
+    QVERIFY(panel);
+    QCOMPARE(panel->text(), db.connectionName());
+    panel->repaint();
+    QVERIFY2(panel->shownText().endsWith(QChar(0x2026)), qPrintable(panel->shownText()));
+    QCOMPARE(panel->toolTip(), db.connectionName());
 }
 
 void MonitorGridTest::newestFirstBeforeTheFirstTick() {
@@ -180,43 +178,6 @@ void MonitorGridTest::emptiedTableEmptiesTheGrid() {
     QCOMPARE(m.footer(), QStringLiteral("0"));
 }
 
-void MonitorGridTest::longMessageWrappedWholeOnlyVisibleRowsMeasured() {
-    TestDatabase db(QStringLiteral("monitor_long"));
-    db.createNotarySchema();
-    QStringList lines;
-    for (int i = 0; i < 300; ++i)
-        lines << insertLine(words(180, i));
-    const QString longText = words(4000);
-    lines << insertLine(longText);
-    db.exec(lines);
-    Monitor m(db.connectionName());
-    m.showAt(900, 700);
-    m.tick();
-    m.settle();
-
-    QTableView* view = m.grid().view();
-    auto hint = [view](int row) { return static_cast<QAbstractItemView*>(view)->sizeHintForRow(row); };
-    QCOMPARE(m.text(0, QStringLiteral("LOG_MSG")), longText);
-    const int oneLine = view->verticalHeader()->defaultSectionSize();
-    // The whole message wrapped into the LOG_MSG column's width.
-    const QRect needed = view->fontMetrics().boundingRect(QRect(0, 0, view->columnWidth(1) - 8, 100000),
-                                                          Qt::TextWordWrap, longText);
-    QVERIFY2(view->rowHeight(0) >= needed.height(),
-             qPrintable(QStringLiteral("%1 < %2").arg(view->rowHeight(0)).arg(needed.height())));
-    QVERIFY(view->rowHeight(0) > 10 * oneLine);
-    // A row on screen is as tall as its cells need; rows far below were left alone.
-    const int onScreen =
-        view->rowAt(view->viewport()->height() - 1) >= 0 ? view->rowAt(view->viewport()->height() - 1) : 1;
-    QCOMPARE(view->rowHeight(onScreen), std::max(oneLine, hint(onScreen)));
-    QVERIFY(hint(250) > oneLine);
-    QCOMPARE(view->rowHeight(250), oneLine);
-
-    // Scrolling there measures them.
-    view->scrollTo(view->model()->index(250, 1), QAbstractItemView::PositionAtTop);
-    m.settle();
-    QCOMPARE(view->rowHeight(250), hint(250));
-}
-
 void MonitorGridTest::sortByHeaderSurvivesRefresh() {
     TestDatabase db(QStringLiteral("monitor_sort"));
     db.createNotarySchema();
@@ -273,133 +234,6 @@ void MonitorGridTest::filterSurvivesRefresh() {
     m.grid().filterEdit()->clear();
     QCOMPARE(m.rows(), 5);
     QCOMPARE(m.footer(), QStringLiteral("5"));
-}
-
-void MonitorGridTest::gridIsReadOnly() {
-    TestDatabase db(QStringLiteral("monitor_readonly"));
-    db.createNotarySchema();
-    db.exec({insertLine(QStringLiteral("едно")), insertLine(QStringLiteral("две"))});
-    Monitor m(db.connectionName());
-    QTableView* view = m.grid().view();
-    QAbstractItemModel* model = view->model();
-    const QModelIndex cell = model->index(0, 1);
-
-    view->setFocus();
-    view->setCurrentIndex(cell);
-    QTest::keyClick(view, Qt::Key_F2);
-    QTest::keyClicks(view, QStringLiteral("x"));
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
-    QTest::keyClick(view, Qt::Key_Delete);
-    QTest::keyClick(view, Qt::Key_Insert);
-    QVERIFY(view->viewport()->findChildren<QWidget*>().isEmpty()); // no editor opened
-    QVERIFY(!(model->flags(cell) & Qt::ItemIsEditable));
-    QVERIFY(!model->setData(cell, QStringLiteral("x")));
-    QVERIFY(!model->insertRows(0, 1));
-    QVERIFY(!model->removeRows(0, 1));
-    QCOMPARE(m.rows(), 2);
-    QCOMPARE(m.text(0, QStringLiteral("LOG_MSG")), QStringLiteral("две"));
-    m.tick();
-    QCOMPARE(db.queryInt(QStringLiteral("select count(*) from EURO_LOG")), 2);
-    QCOMPARE(db.queryString(QStringLiteral("select LOG_MSG from EURO_LOG where LOG_ID = 2")),
-             QStringLiteral("две"));
-}
-
-void MonitorGridTest::columnsShareTheWidth_data() {
-    QTest::addColumn<int>("windowWidth");
-    QTest::newRow("design") << 660;
-    QTest::newRow("wide") << 1240;
-    QTest::newRow("narrow") << 330;
-}
-
-void MonitorGridTest::columnsShareTheWidth() {
-    QFETCH(int, windowWidth);
-    TestDatabase db(QStringLiteral("monitor_widths_%1").arg(windowWidth));
-    db.createNotarySchema();
-    QStringList lines;
-    for (int i = 0; i < 80; ++i)
-        lines << insertLine(words(120, i)); // enough for a vertical scroll bar
-    db.exec(lines);
-    Monitor m(db.connectionName());
-    m.showAt(windowWidth, 500);
-
-    QTableView* view = m.grid().view();
-    const int available = view->viewport()->width();
-    const int widths[] = {view->columnWidth(0), view->columnWidth(1), view->columnWidth(2)};
-    QCOMPARE(widths[0] + widths[1] + widths[2], available);
-    const double designs[] = {50, 500, 100};
-    for (int i = 0; i < 3; ++i)
-        QVERIFY2(std::abs(widths[i] - available * designs[i] / 650.0) <= 2.0,
-                 qPrintable(QStringLiteral("column %1: %2 of %3").arg(i).arg(widths[i]).arg(available)));
-    QCOMPARE(view->horizontalScrollBar()->maximum(), 0);
-
-    // The operator widens LOG_ID; its neighbour gives up the room and the total stays put,
-    // also when the window changes afterwards.
-    view->horizontalHeader()->resizeSection(0, widths[0] + 40);
-    QCOMPARE(view->columnWidth(0) + view->columnWidth(1) + view->columnWidth(2), available);
-    QCOMPARE(view->columnWidth(2), widths[2]);
-    m.showAt(windowWidth + 200, 500);
-    QCOMPARE(view->columnWidth(0) + view->columnWidth(1) + view->columnWidth(2), view->viewport()->width());
-    QVERIFY(view->columnWidth(0) > widths[0] + 40);
-    QCOMPARE(view->horizontalScrollBar()->maximum(), 0);
-}
-
-void MonitorGridTest::sideBySideRowsStayOneLine() {
-    // Two windows side by side on the screen: 680 pixels each.
-    TestDatabase db(QStringLiteral("monitor_side_by_side"));
-    db.createNotarySchema();
-    QStringList lines;
-    for (int i = 0; i < 40; ++i)
-        lines << insertLine(QStringLiteral("ред %1").arg(i));
-    db.exec(lines);
-    Monitor m(db.connectionName());
-    m.showAt(680, 600);
-    m.tick();
-    m.settle();
-    auto* view = m.grid().view();
-    const int oneLine = view->verticalHeader()->defaultSectionSize();
-    for (int row = view->rowAt(0);
-         row >= 0 && row < m.rows() && view->rowViewportPosition(row) < view->viewport()->height(); ++row)
-        QCOMPARE(view->rowHeight(row), oneLine);
-
-    // LOG_TS shorter, whole in its tooltip.
-    const QString whole = m.text(0, QStringLiteral("LOG_TS"));
-    const QRect cell = view->visualRect(m.model().index(0, 2));
-    QHelpEvent tip(QEvent::ToolTip, cell.center(), view->viewport()->mapToGlobal(cell.center()));
-    QApplication::sendEvent(view->viewport(), &tip);
-    QTRY_COMPARE(QToolTip::text(), whole);
-    QToolTip::hideText();
-
-    // The database name in the status bar: cut short with an ellipsis, whole in its tooltip.
-    auto* panel = qobject_cast<app::ElidedLabel*>(m.window.statusPanel(1));
-    QVERIFY(panel);
-    QCOMPARE(panel->text(), db.connectionName());
-    panel->repaint();
-    QVERIFY2(panel->shownText().endsWith(QChar(0x2026)), qPrintable(panel->shownText()));
-    QCOMPARE(panel->toolTip(), db.connectionName());
-}
-
-void MonitorGridTest::zoomScalesTextAndRows() {
-    TestDatabase db(QStringLiteral("monitor_zoom"));
-    db.createNotarySchema();
-    db.exec({insertLine(QStringLiteral("първи")), insertLine(QStringLiteral("втори"))});
-    Monitor m(db.connectionName());
-    QVERIFY(m.activate());
-    auto* view = m.grid().view();
-    const qreal normal = view->font().pointSizeF();
-    const int normalRow = view->verticalHeader()->defaultSectionSize();
-    QTest::keyClick(view, Qt::Key_Plus, Qt::ControlModifier);
-    QTest::keyClick(view, Qt::Key_Plus, Qt::ControlModifier);
-    QVERIFY(view->font().pointSizeF() > normal * 1.15);
-    m.settle();
-    QVERIFY(view->verticalHeader()->defaultSectionSize() > normalRow);
-    QCOMPARE(view->rowHeight(0), view->verticalHeader()->defaultSectionSize());
-    QTest::keyClick(view, Qt::Key_0, Qt::ControlModifier);
-    QCOMPARE(view->font().pointSizeF(), normal);
-    QCOMPARE(view->verticalHeader()->defaultSectionSize(), normalRow);
-    QWheelEvent wheel(QPointF(10, 10), view->viewport()->mapToGlobal(QPointF(10, 10)), {}, {0, -120},
-                      Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(view->viewport(), &wheel);
-    QVERIFY(view->font().pointSizeF() < normal);
 }
 
 void MonitorGridTest::startupFailures_data() {
