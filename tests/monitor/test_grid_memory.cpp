@@ -59,6 +59,9 @@ private slots:
     void zoomScalesTextAndRows();
     void gridIsReadOnly();
     void longMessageWrappedWholeOnlyVisibleRowsMeasured();
+    void sortByHeaderSurvivesRefresh();
+    void filterSurvivesRefresh();
+    void emptiedLogEmptiesTheGrid();
     void keyboardKeepsItsLineAcrossNewLines();
     void homeAndEndGoToTheLinesAsShown_data();
     void homeAndEndGoToTheLinesAsShown();
@@ -80,6 +83,7 @@ private:
     QString textOf(int row, const QString& field) const { return textAt(*grid_->model(), row, field); }
     int rows() const { return grid_->model()->rowCount(); }
     QString footer() const { return grid_->footer()->cellText(0); }
+    QStringList messages() const;
     monitor::LogTableView* view() const { return grid_->view(); }
 
     MemoryCells rows_;
@@ -98,6 +102,13 @@ void GridMemoryTest::refreshUpTo(qint64 newest, const Texts& texts) {
 
 void GridMemoryTest::showLines(const QStringList& oldestFirst) {
     refreshUpTo(oldestFirst.size(), [&](qint64 id) { return oldestFirst[int(id - 1)]; });
+}
+
+QStringList GridMemoryTest::messages() const {
+    QStringList texts;
+    for (int row = 0; row < rows(); ++row)
+        texts << textOf(row, QStringLiteral("LOG_MSG"));
+    return texts;
 }
 
 bool GridMemoryTest::settle() const {
@@ -254,6 +265,64 @@ void GridMemoryTest::longMessageWrappedWholeOnlyVisibleRowsMeasured() {
     view()->scrollTo(grid_->model()->index(250, 1), QAbstractItemView::PositionAtTop);
     QVERIFY(settle());
     QCOMPARE(view()->rowHeight(250), hint(250));
+}
+
+void GridMemoryTest::sortByHeaderSurvivesRefresh() {
+    QStringList lines = {QStringLiteral("в ред"), QStringLiteral("а ред"), QStringLiteral("г ред")};
+    showLines(lines);
+    QHeaderView* header = view()->horizontalHeader();
+    const QPoint msgHeader(header->sectionViewportPosition(1) + 10, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, msgHeader);
+    QCOMPARE(header->sortIndicatorSection(), 1);
+    QCOMPARE(messages(),
+             (QStringList{QStringLiteral("а ред"), QStringLiteral("в ред"), QStringLiteral("г ред")}));
+    QCOMPARE(view()->currentIndex().row(), 0); // the top row after a new sort
+
+    lines << QStringLiteral("б ред");
+    showLines(lines);
+    QCOMPARE(messages(), (QStringList{QStringLiteral("а ред"), QStringLiteral("б ред"),
+                                      QStringLiteral("в ред"), QStringLiteral("г ред")}));
+    QCOMPARE(footer(), QStringLiteral("4"));
+    // Still on the newest line, wherever this order puts it.
+    QCOMPARE(view()->currentIndex().row(), 1);
+
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, msgHeader);
+    showLines(lines);
+    QCOMPARE(messages().first(), QStringLiteral("г ред"));
+    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+}
+
+void GridMemoryTest::filterSurvivesRefresh() {
+    QStringList lines = {QStringLiteral("Таблица INVOICES: начало"), QStringLiteral("Тригер изключен"),
+                         QStringLiteral("таблица PAYMENTS: начало")};
+    showLines(lines);
+    // As the operator types it (keyClicks cannot type Cyrillic).
+    for (const QChar c : QStringLiteral("ТАБЛИЦА"))
+        QTest::sendKeyEvent(QTest::Click, grid_->filterEdit(), Qt::Key(c.unicode()), QString(c),
+                            Qt::NoModifier);
+    QCOMPARE(monitortest::idsOf(*grid_->model()), (QList<qint64>{3, 1}));
+    QCOMPARE(footer(), QStringLiteral("2 от 3")); // a filtered log shows what it leaves out
+
+    lines << QStringLiteral("Таблица FEES: край") << QStringLiteral("Готово");
+    showLines(lines);
+    QCOMPARE(monitortest::idsOf(*grid_->model()), (QList<qint64>{4, 3, 1}));
+    QCOMPARE(footer(), QStringLiteral("3 от 5"));
+
+    grid_->filterEdit()->clear();
+    QCOMPARE(rows(), 5);
+    QCOMPARE(footer(), QStringLiteral("5"));
+}
+
+void GridMemoryTest::emptiedLogEmptiesTheGrid() {
+    QTest::keyClick(view(), Qt::Key_Down); // the operator's line, which the emptied log takes away
+    QVERIFY(!grid_->followsNewest());
+    refreshUpTo(0);
+    QCOMPARE(rows(), 0);
+    QCOMPARE(footer(), QStringLiteral("0"));
+    // The current row follows the first line that comes.
+    refreshUpTo(1);
+    QCOMPARE(currentKey(), 1);
+    QVERIFY(grid_->followsNewest());
 }
 
 void GridMemoryTest::keyboardKeepsItsLineAcrossNewLines() {

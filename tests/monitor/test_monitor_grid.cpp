@@ -30,9 +30,6 @@ private slots:
     void newestFirstBeforeTheFirstTick();
     void stampInASkippedHourShownAsStored();
     void committedLinesAppearAtTheNextTickUncommittedNever();
-    void emptiedTableEmptiesTheGrid();
-    void sortByHeaderSurvivesRefresh();
-    void filterSurvivesRefresh();
     void startupFailures_data();
     void startupFailures();
 };
@@ -164,76 +161,6 @@ void MonitorGridTest::committedLinesAppearAtTheNextTickUncommittedNever() {
     QCOMPARE(m.footer(), QStringLiteral("3"));
     QCOMPARE(db.queryString(monitorTransactions), transactionBefore);
     QVERIFY(m.boxes.boxes.isEmpty());
-}
-
-void MonitorGridTest::emptiedTableEmptiesTheGrid() {
-    TestDatabase db(QStringLiteral("monitor_emptied"));
-    db.createNotarySchema();
-    db.exec({insertLine(QStringLiteral("едно")), insertLine(QStringLiteral("две"))});
-    Monitor m(db.connectionName());
-    QCOMPARE(m.rows(), 2);
-    db.exec(QStringLiteral("delete from EURO_LOG"));
-    m.tick();
-    QCOMPARE(m.rows(), 0);
-    QCOMPARE(m.footer(), QStringLiteral("0"));
-}
-
-void MonitorGridTest::sortByHeaderSurvivesRefresh() {
-    TestDatabase db(QStringLiteral("monitor_sort"));
-    db.createNotarySchema();
-    db.exec({insertLine(QStringLiteral("в ред")), insertLine(QStringLiteral("а ред")),
-             insertLine(QStringLiteral("г ред"))});
-    Monitor m(db.connectionName());
-    QHeaderView* header = m.grid().view()->horizontalHeader();
-    const QPoint msgHeader(header->sectionViewportPosition(1) + 10, header->height() / 2);
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, msgHeader);
-    QCOMPARE(header->sortIndicatorSection(), 1);
-    auto messages = [&] {
-        QStringList texts;
-        for (int row = 0; row < m.rows(); ++row)
-            texts << m.text(row, QStringLiteral("LOG_MSG"));
-        return texts;
-    };
-    const QStringList ascending = {QStringLiteral("а ред"), QStringLiteral("в ред"), QStringLiteral("г ред")};
-    QCOMPARE(messages(), ascending);
-    QCOMPARE(m.grid().view()->currentIndex().row(), 0); // the top row after a new sort
-
-    db.exec(insertLine(QStringLiteral("б ред")));
-    m.tick();
-    QCOMPARE(messages(), (QStringList{QStringLiteral("а ред"), QStringLiteral("б ред"),
-                                      QStringLiteral("в ред"), QStringLiteral("г ред")}));
-    QCOMPARE(m.footer(), QStringLiteral("4"));
-    // Still on the newest line, wherever this order puts it.
-    QCOMPARE(m.grid().view()->currentIndex().row(), 1);
-
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, msgHeader);
-    m.tick();
-    QCOMPARE(messages().first(), QStringLiteral("г ред"));
-    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
-}
-
-void MonitorGridTest::filterSurvivesRefresh() {
-    TestDatabase db(QStringLiteral("monitor_filter"));
-    db.createNotarySchema();
-    db.exec({insertLine(QStringLiteral("Таблица INVOICES: начало")),
-             insertLine(QStringLiteral("Тригер изключен")),
-             insertLine(QStringLiteral("таблица PAYMENTS: начало"))});
-    Monitor m(db.connectionName());
-    // As the operator types it (keyClicks cannot type Cyrillic).
-    for (const QChar c : QStringLiteral("ТАБЛИЦА"))
-        QTest::sendKeyEvent(QTest::Click, m.grid().filterEdit(), Qt::Key(c.unicode()), QString(c),
-                            Qt::NoModifier);
-    QCOMPARE(m.ids(), (QList<qint64>{3, 1}));
-    QCOMPARE(m.footer(), QStringLiteral("2 от 3")); // a filtered log shows what it leaves out
-
-    db.exec({insertLine(QStringLiteral("Таблица FEES: край")), insertLine(QStringLiteral("Готово"))});
-    m.tick();
-    QCOMPARE(m.ids(), (QList<qint64>{4, 3, 1}));
-    QCOMPARE(m.footer(), QStringLiteral("3 от 5"));
-
-    m.grid().filterEdit()->clear();
-    QCOMPARE(m.rows(), 5);
-    QCOMPARE(m.footer(), QStringLiteral("5"));
 }
 
 void MonitorGridTest::startupFailures_data() {
