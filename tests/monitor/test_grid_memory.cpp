@@ -1,7 +1,8 @@
 // The log grid over lines built in memory, no server: the columns' shares of the width, the
-// rows measured only on screen, zoom, a grid that edits nothing, the keyboard's place across
-// new lines, Home and End, the current row that follows the newest line, the new-lines
-// marker, and a refresh that brings nothing new costing the view nothing.
+// rows measured only on screen, zoom, a grid that edits nothing, sort and filter across a
+// refresh, the line at the top kept in place as lines come, the keyboard's place across new
+// lines, Home and End, the way to the filter, the current row that follows the newest line,
+// the new-lines marker, and a refresh that brings nothing new costing the view nothing.
 
 #include "MemoryCells.h"
 #include "ShownRows.h"
@@ -62,10 +63,14 @@ private slots:
     void sortByHeaderSurvivesRefresh();
     void filterSurvivesRefresh();
     void emptiedLogEmptiesTheGrid();
+    void scrolledAwayTheTopLineStays_data();
+    void scrolledAwayTheTopLineStays();
+    void changedLineMeasuredAgain();
+    void atTheTopNewLinesAppearAbove();
     void keyboardKeepsItsLineAcrossNewLines();
     void homeAndEndGoToTheLinesAsShown_data();
     void homeAndEndGoToTheLinesAsShown();
-    void nothingNewCostsTheViewNothing();
+    void keyboardReachesTheFilter();
     void markerCountsNewLinesAndGoesToTheNewest();
 
 private:
@@ -79,7 +84,8 @@ private:
     [[nodiscard]] bool showAt(int width, int height);
     // The grid the active window, the keyboard in its rows (shortcuts answer only there).
     [[nodiscard]] bool activate();
-    qint64 currentKey() const { return idAt(*grid_->model(), view()->currentIndex().row()); }
+    qint64 keyAt(int row) const { return idAt(*grid_->model(), row); }
+    qint64 currentKey() const { return keyAt(view()->currentIndex().row()); }
     QString textOf(int row, const QString& field) const { return textAt(*grid_->model(), row, field); }
     int rows() const { return grid_->model()->rowCount(); }
     QString footer() const { return grid_->footer()->cellText(0); }
@@ -325,6 +331,119 @@ void GridMemoryTest::emptiedLogEmptiesTheGrid() {
     QVERIFY(grid_->followsNewest());
 }
 
+void GridMemoryTest::scrolledAwayTheTopLineStays_data() {
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("readThrough");
+    QTest::newRow("300 lines") << 300 << false;
+    // More lines read through than the grid remembers heights for: the wrapped ones keep theirs.
+    QTest::newRow("6000 lines read through") << 6000 << true;
+}
+
+void GridMemoryTest::scrolledAwayTheTopLineStays() {
+    QFETCH(int, lines);
+    QFETCH(bool, readThrough);
+    refreshUpTo(lines);
+    QVERIFY(settle());
+    QScrollBar* bar = view()->verticalScrollBar();
+    while (readThrough && bar->value() < bar->maximum()) {
+        bar->setValue(bar->value() + view()->viewport()->height());
+        QVERIFY(settle());
+    }
+    // Down to a wrapped line in the middle, its top a little above the view's edge.
+    int middle = lines / 2;
+    while (keyAt(middle) % 3 != 0)
+        ++middle;
+    view()->scrollTo(grid_->model()->index(middle, 1), QAbstractItemView::PositionAtTop);
+    bar->setValue(bar->value() + 7);
+    QVERIFY(settle());
+    QVERIFY(!view()->atTop());
+    const int top = view()->rowAt(0);
+    const qint64 topKey = keyAt(top);
+    const int topY = view()->rowViewportPosition(top);
+    const int topHeight = view()->rowHeight(top);
+    QVERIFY(topY < 0);
+    QVERIFY(topHeight > view()->verticalHeader()->defaultSectionSize()); // a wrapped line
+    auto topLineStays = [&] {
+        const int row = monitortest::rowOfId(*grid_->model(), topKey);
+        return view()->rowAt(0) == row && view()->rowViewportPosition(row) == topY &&
+               view()->rowHeight(row) == topHeight;
+    };
+
+    // No reset ever: a refresh with no new line tells the view nothing, new lines are inserted.
+    const int value = bar->value();
+    const int maximum = bar->maximum();
+    QSignalSpy resets(grid_->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(grid_->model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(grid_->model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy layouts(grid_->model(), &QAbstractItemModel::layoutChanged);
+    QSignalSpy heights(view()->verticalHeader(), &QHeaderView::sectionResized);
+    refreshUpTo(lines);
+    QVERIFY(settle());
+    QVERIFY(topLineStays());
+    QCOMPARE(heights.size(), 0); // nothing laid out again
+    QCOMPARE(inserted.size(), 0);
+    QCOMPARE(changed.size(), 0);
+    QCOMPARE(layouts.size(), 0);
+    QCOMPARE(bar->value(), value);
+    QCOMPARE(bar->maximum(), maximum);
+
+    refreshUpTo(lines + 3); // three new lines above
+    QVERIFY(settle());
+    QVERIFY(topLineStays());
+    QCOMPARE(resets.size(), 0);
+    QCOMPARE(inserted.size(), 1);
+    QCOMPARE(rows(), lines + 3);
+    // The current row is the newest line, off screen; the view did not follow it.
+    QCOMPARE(view()->currentIndex().row(), 0);
+    QCOMPARE(keyAt(0), lines + 3);
+    QVERIFY(!view()->atTop());
+
+    // A click on a header sorts anew: the top row becomes the current one, the view goes there.
+    QHeaderView* header = view()->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(0) + 10, header->height() / 2));
+    QVERIFY(view()->atTop());
+    QCOMPARE(view()->currentIndex().row(), 0);
+    QCOMPARE(keyAt(0), 1);
+}
+
+void GridMemoryTest::changedLineMeasuredAgain() {
+    // A line whose text changed is announced, and measured again: a wrapped line now one line.
+    QScrollBar* bar = view()->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    QVERIFY(settle());
+    int row = view()->rowAt(0) + 1;
+    while (keyAt(row) % 3 != 0)
+        ++row;
+    QVERIFY(view()->rowHeight(row) > view()->verticalHeader()->defaultSectionSize());
+    const qint64 key = keyAt(row);
+    QSignalSpy changed(grid_->model(), &QAbstractItemModel::dataChanged);
+    grid_->refresh([&] { rows_.rows[int(300 - key)].message = QStringLiteral("нов текст"); });
+    QCOMPARE(changed.size(), 1);
+    QVERIFY(settle());
+    QCOMPARE(keyAt(row), key);
+    QCOMPARE(view()->rowHeight(row), view()->verticalHeader()->defaultSectionSize());
+}
+
+void GridMemoryTest::atTheTopNewLinesAppearAbove() {
+    QVERIFY(view()->atTop());
+    for (const int newest : {303, 306}) {
+        refreshUpTo(newest);
+        QVERIFY(settle());
+        QVERIFY(view()->atTop());
+        QCOMPARE(view()->rowAt(0), 0);
+        QCOMPARE(view()->rowViewportPosition(0), 0);
+        QCOMPARE(keyAt(0), newest);
+        QCOMPARE(view()->currentIndex().row(), 0);
+        QVERIFY(view()->selectionModel()->isRowSelected(0));
+        // Away and back again: the view is at the top once more.
+        view()->verticalScrollBar()->setValue(500);
+        QVERIFY(settle());
+        view()->scrollToTop();
+        QVERIFY(settle());
+    }
+}
+
 void GridMemoryTest::keyboardKeepsItsLineAcrossNewLines() {
     for (int page = 0; page < 3; ++page)
         QTest::keyClick(view(), Qt::Key_PageDown);
@@ -335,6 +454,7 @@ void GridMemoryTest::keyboardKeepsItsLineAcrossNewLines() {
 
     QSignalSpy resets(grid_->model(), &QAbstractItemModel::modelReset);
     refreshUpTo(303);
+    QVERIFY(settle());
     QCOMPARE(resets.size(), 0);
     QCOMPARE(currentKey(), mine); // still the operator's line, three rows further down
     QCOMPARE(view()->currentIndex().row(), rowBefore + 3);
@@ -342,10 +462,18 @@ void GridMemoryTest::keyboardKeepsItsLineAcrossNewLines() {
     QVERIFY(view()->selectionModel()->isRowSelected(rowBefore + 3));
     QTest::keyClick(view(), Qt::Key_Down);
     QCOMPARE(currentKey(), mine - 1);
+    QTest::keyClick(view(), Qt::Key_PageDown);
+    QVERIFY2(currentKey() < mine - 1, "PgDn goes on from the operator's line");
+    const qint64 paged = currentKey();
+    refreshUpTo(303);
+    QTest::keyClick(view(), Qt::Key_Down);
+    QCOMPARE(currentKey(), paged - 1);
 
-    // Up to the newest line by the keys: the current row follows it again.
-    QTest::keyClick(view(), Qt::Key_Home);
+    // Ctrl+Home: the newest line again, which the current row then follows.
+    QTest::keyClick(view(), Qt::Key_Home, Qt::ControlModifier);
     QVERIFY(grid_->followsNewest());
+    QVERIFY(view()->atTop());
+    QCOMPARE(currentKey(), 303);
     refreshUpTo(305);
     QCOMPARE(currentKey(), 305);
     QVERIFY(view()->selectionModel()->isRowSelected(0));
@@ -358,6 +486,8 @@ void GridMemoryTest::homeAndEndGoToTheLinesAsShown_data() {
     QTest::addColumn<qint64>("expected");
     QTest::addColumn<bool>("follows");
     const Qt::KeyboardModifiers none, ctrl = Qt::ControlModifier;
+    QTest::newRow("newest first, Home")
+        << Qt::DescendingOrder << int(Qt::Key_Home) << none << qint64(300) << true;
     QTest::newRow("newest first, End")
         << Qt::DescendingOrder << int(Qt::Key_End) << none << qint64(1) << false;
     QTest::newRow("newest first, Ctrl+End")
@@ -383,45 +513,35 @@ void GridMemoryTest::homeAndEndGoToTheLinesAsShown() {
     QTest::keyClick(view(), Qt::Key(key), modifiers);
     QCOMPARE(currentKey(), expected);
     // The selection follows, as with the arrows: the current line alone.
-    const QModelIndexList selected = view()->selectionModel()->selectedRows();
-    QCOMPARE(selected.size(), 1);
-    QCOMPARE(selected.first().row(), view()->currentIndex().row());
+    auto currentLineAloneSelected = [this] {
+        const QModelIndexList selected = view()->selectionModel()->selectedRows();
+        return selected.size() == 1 && selected.first().row() == view()->currentIndex().row();
+    };
+    QVERIFY(currentLineAloneSelected());
     QCOMPARE(grid_->followsNewest(), follows);
     const QRect line = view()->visualRect(view()->currentIndex());
     QVERIFY(line.intersects(view()->viewport()->rect()));
 
     refreshUpTo(301);
     QCOMPARE(currentKey(), follows ? 301 : expected);
+    QVERIFY(currentLineAloneSelected());
 }
 
-void GridMemoryTest::nothingNewCostsTheViewNothing() {
-    QScrollBar* bar = view()->verticalScrollBar();
-    bar->setValue(bar->maximum() / 2);
-    QTRY_VERIFY(!view()->fitPending());
-    const int value = bar->value();
-    QSignalSpy heights(view()->verticalHeader(), &QHeaderView::sectionResized);
-    QSignalSpy inserted(grid_->model(), &QAbstractItemModel::rowsInserted);
-    QSignalSpy changed(grid_->model(), &QAbstractItemModel::dataChanged);
-    QSignalSpy layouts(grid_->model(), &QAbstractItemModel::layoutChanged);
-    refreshUpTo(300);
-    QCoreApplication::processEvents();
-    QCOMPARE(heights.size(), 0);
-    QCOMPARE(inserted.size(), 0);
-    QCOMPARE(changed.size(), 0);
-    QCOMPARE(layouts.size(), 0);
-    QCOMPARE(bar->value(), value);
-
-    // A line whose text changed is announced, and measured again: a wrapped line now one line.
-    int row = view()->rowAt(0) + 1;
-    while (idAt(*grid_->model(), row) % 3 != 0)
-        ++row;
-    QVERIFY(view()->rowHeight(row) > view()->verticalHeader()->defaultSectionSize());
-    const qint64 key = idAt(*grid_->model(), row);
-    grid_->refresh([&] { rows_.rows[int(300 - key)].message = QStringLiteral("нов текст"); });
-    QCOMPARE(changed.size(), 1);
-    QTRY_VERIFY(!view()->fitPending());
-    QCOMPARE(idAt(*grid_->model(), row), key);
-    QCOMPARE(view()->rowHeight(row), view()->verticalHeader()->defaultSectionSize());
+void GridMemoryTest::keyboardReachesTheFilter() {
+    QVERIFY(activate());
+    QLineEdit* filter = grid_->filterEdit();
+    QTest::keyClick(view(), Qt::Key_Tab);
+    QTRY_VERIFY(filter->hasFocus());
+    QTest::keyClick(filter, Qt::Key_Backtab, Qt::ShiftModifier);
+    QTRY_VERIFY(view()->hasFocus());
+    QTest::keyClick(view(), Qt::Key_F, Qt::ControlModifier);
+    QTRY_VERIFY(filter->hasFocus());
+    QTest::keyClicks(filter, QStringLiteral("12"));
+    QVERIFY(rows() < 300);
+    QTest::keyClick(filter, Qt::Key_Escape);
+    QCOMPARE(filter->text(), QString());
+    QCOMPARE(rows(), 300);
+    QTRY_VERIFY(view()->hasFocus());
 }
 
 void GridMemoryTest::markerCountsNewLinesAndGoesToTheNewest() {
@@ -430,27 +550,53 @@ void GridMemoryTest::markerCountsNewLinesAndGoesToTheNewest() {
     QVERIFY(marker->isHidden()); // at the top the new lines are in sight
 
     view()->scrollTo(grid_->model()->index(150, 0), QAbstractItemView::PositionAtTop);
-    QTRY_VERIFY(!view()->fitPending());
-    const qint64 topKey = idAt(*grid_->model(), view()->rowAt(0));
+    QVERIFY(settle());
+    const qint64 topKey = keyAt(view()->rowAt(0));
     const int topY = view()->rowViewportPosition(view()->rowAt(0));
     refreshUpTo(305);
+    QVERIFY(marker->isVisible());
     QCOMPARE(marker->text(), QStringLiteral("↑ 3 нови реда"));
     // What the operator reads did not move.
-    QCOMPARE(idAt(*grid_->model(), view()->rowAt(0)), topKey);
+    QCOMPARE(keyAt(view()->rowAt(0)), topKey);
     QCOMPARE(view()->rowViewportPosition(view()->rowAt(0)), topY);
+    refreshUpTo(314);
+    QCOMPARE(marker->text(), QStringLiteral("↑ 12 нови реда"));
     QTest::mouseClick(marker, Qt::LeftButton);
     QVERIFY(view()->atTop());
-    QCOMPARE(currentKey(), 305);
+    QCOMPARE(currentKey(), 314);
+    QVERIFY(marker->isHidden());
+    refreshUpTo(314);
     QVERIFY(marker->isHidden());
 
-    // Oldest first the newest line is below; the marker goes there whatever the sort.
+    // Oldest first the new lines land below, out of sight.
     view()->sortByColumn(0, Qt::AscendingOrder);
-    refreshUpTo(306);
+    QVERIFY(settle());
+    refreshUpTo(315);
     QCOMPARE(marker->text(), QStringLiteral("↓ 1 нов ред"));
+    // Ctrl+Home goes to the top line as shown (the oldest), Ctrl+End to the bottom one (the
+    // newest), the selection following; the current row follows the newest line again.
+    QTest::keyClick(view(), Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(currentKey(), 1);
+    QCOMPARE(view()->selectionModel()->selectedRows().size(), 1);
+    QVERIFY(view()->selectionModel()->isRowSelected(0));
+    QVERIFY(!grid_->followsNewest());
+    QTest::keyClick(view(), Qt::Key_End, Qt::ControlModifier);
+    QVERIFY(settle());
+    QCOMPARE(currentKey(), 315);
+    QVERIFY(view()->selectionModel()->isRowSelected(view()->currentIndex().row()));
+    QVERIFY(marker->isHidden());
+    QVERIFY(grid_->followsNewest());
+    refreshUpTo(316);
+    QCOMPARE(currentKey(), 316);
+
+    // The marker goes to the newest line whatever the sort.
     QTest::keyClick(view(), Qt::Key_Home);
     QVERIFY(!grid_->followsNewest());
+    view()->scrollToTop();
+    refreshUpTo(317);
+    QVERIFY(marker->isVisible());
     QTest::mouseClick(marker, Qt::LeftButton);
-    QCOMPARE(currentKey(), 306);
+    QCOMPARE(currentKey(), 317);
     QVERIFY(grid_->followsNewest());
     QVERIFY(marker->isHidden());
 }
