@@ -1,6 +1,6 @@
 // Copying what the operator selected, across refresh ticks over the lines as the dataset
 // reads them from the server (a line break stored as CR LF included). The operator's place
-// in the log across new lines is checked over lines in memory (test_grid_memory).
+// in the log across new lines is checked over lines in memory (test_grid_reading).
 
 #include "MonitorHarness.h"
 #include "TestDb.h"
