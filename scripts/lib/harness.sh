@@ -219,11 +219,14 @@ expect_status_0() {
 # activated and maximised as on a desktop. Xvfb takes the first free display number itself
 # and writes it out once it accepts connections.
 harness_display=""
-# start_xvfb: the bare X server, as DISPLAY
+# start_xvfb: the bare X server, as DISPLAY. -noreset: without it the server starts over
+# whenever its last client leaves (the first poll for the window manager, before openbox is
+# in), and a client that connects meanwhile is refused: openbox's "Failed to open the
+# display", 5 starts in 140 in the Debian 13 root, none in 140 with it.
 start_xvfb() {
   local number=$work/display-number
   rm -f "$number"
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$number" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$number" >/dev/null 2>&1 &
   track $!
   wait_for 10 test -s "$number" || fail "no virtual display could be started"
   harness_display=:$(<"$number")
