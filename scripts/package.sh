@@ -125,6 +125,9 @@ build() {
 }
 
 # previous DIR OUT: the packages of DIR, each one version lower, as an apt repository in OUT.
+# piuparts' upgrade test installs the version apt knows, then the files given; it skips the
+# test when apt knows none, and no option of its takes the older version as files. Our
+# packages are in no Debian archive, so this repository is the older version (1.7 CPU-s).
 previous() {
   local deb tree v
   rm -rf "$2"
