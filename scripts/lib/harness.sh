@@ -53,45 +53,26 @@ wait_for() {
 }
 # names_in DIR: the names in DIR, one a line (to count or pick them with grep).
 names_in() { find "$1" -mindepth 1 -maxdepth 1 -printf '%f\n'; }
-# gone PID START: the process started at START has ended: no process has the pid, another
-# one has it now, or it is a zombie (which still answers kill -0).
-gone() {
-  local now
-  now=$(state_and_start "$1")
-  [[ -z $now || ${now#* } != "$2" || $now == Z* ]]
-}
-
 # ---- everything started here is stopped at exit: programs newest first, then the servers
-# Each process is kept as PID:START (its start time, from /proc): a process that ended long
-# before the exit may have left its pid to another one on the machine (pids come round
-# again after 32768 on a small machine, and a CI run starts over 100,000 processes), which
-# must not be sent a signal.
+# Each process is kept as PID:JOB, JOB being PID or the parent that waits for it, a child
+# this shell started with &. It is signalled only while bash lists JOB as running: a pid
+# that ended long before may by then belong to another process on the machine (pids come
+# round again after 32768 here, and a CI run starts over 100,000 processes), but a job not
+# yet reaped holds its pid, and a parent that waits for PID holds PID's.
 harness_pids=()
 harness_roots=()
-# state_and_start PID: the process's state and its start time in clock ticks since boot
-# ("S 226997"), or nothing when there is no such process.
-state_and_start() {
-  local stat fields
-  { stat=$(<"/proc/$1/stat"); } 2>/dev/null || return 0
-  read -ra fields <<<"${stat##*) }"
-  echo "${fields[0]} ${fields[19]:-}"
-}
-# start_time PID: the process's start time, or nothing.
-start_time() {
-  local now
-  now=$(state_and_start "$1")
-  echo "${now#* }"
-}
-# track PID: PID is stopped at exit, if it is still the process it was.
-track() { harness_pids+=("$1:$(start_time "$1")"); }
+# track PID [JOB]: PID is stopped at exit while JOB (default PID itself) runs.
+track() { harness_pids+=("$1:${2:-$1}"); }
+job_running() { jobs -pr | grep -qx "$1"; }
+job_ended() { ! job_running "$1"; }
 harness_cleanup() {
-  local rc=$? i p started r
+  local rc=$? i p job r
   for ((i = ${#harness_pids[@]} - 1; i >= 0; i--)); do
-    p=${harness_pids[i]%%:*} started=${harness_pids[i]#*:}
-    [[ $(start_time "$p") == "$started" ]] || continue
+    p=${harness_pids[i]%%:*} job=${harness_pids[i]#*:}
+    job_running "$job" || continue
     kill "$p" 2>/dev/null || continue
     # A sanitized program checks for leaks on its way out: give it the time.
-    wait_for 30 gone "$p" "$started" || kill -9 "$p" 2>/dev/null || true
+    wait_for 30 job_ended "$job" || kill -9 "$p" 2>/dev/null || true
   done
   for r in "${harness_roots[@]}"; do "$src/scripts/fb-server.sh" stop "$r" >/dev/null 2>&1 || true; done
   [[ -z $harness_wayland_runtime ]] || rm -rf "$harness_wayland_runtime"
@@ -203,8 +184,9 @@ launch() {
     wait $! || status=$? # a failure status too (the subshell inherits set -e)
     echo "$status" >"$work/$name.rc"
   ) &
+  local job=$!
   wait_for 10 test -s "$work/$name.pid" || fail "$name did not start"
-  track "$(<"$work/$name.pid")"
+  track "$(<"$work/$name.pid")" "$job"
 }
 pid_of() { cat "$work/$1.pid"; }
 ended() { [[ -e $work/$1.rc ]]; }
@@ -260,7 +242,7 @@ start_wayland_display() {
   wait_for 30 test -S "$XDG_RUNTIME_DIR/wayland-0" ||
     fail "mutter did not start on $DISPLAY: $(cat "$work/mutter.out")"
   # Stopped before its bus session, which then ends with it.
-  track "$(pgrep -P "$session" -x mutter)"
+  track "$(pgrep -P "$session" -x mutter)" "$session"
   export QT_QPA_PLATFORM=wayland
   # Sanitized programs look for leaks on X11 only: Qt 6.4's Wayland client leaves its protocol
   # objects, and what they hold (pending activation tokens, the clipboard's data), to the
