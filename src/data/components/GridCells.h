@@ -57,14 +57,18 @@ public:
     virtual QString text(int row, int column) const = 0;
     virtual CellKey key(int row, int column) const = 0;
     // The row of the current record, -1 when there is none.
-    virtual int currentRow() const {
-        return -1;
-    }
+    virtual int currentRow() const;
     // Equal for equal values of a cell, as cheaply as the cells allow: a line read again
     // whose fingerprints are the same has not changed.
-    virtual size_t fingerprint(int row, int column) const {
-        return qHash(text(row, column));
-    }
+    virtual size_t fingerprint(int row, int column) const;
 };
+
+inline int GridCells::currentRow() const {
+    return -1;
+}
+
+inline size_t GridCells::fingerprint(int row, int column) const {
+    return qHash(text(row, column));
+}
 
 } // namespace fb
