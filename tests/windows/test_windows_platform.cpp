@@ -6,6 +6,7 @@
 #include "app/core/ExclusiveFile.h"
 #include "app/core/FileError.h"
 #include "app/core/Frame.h"
+#include "app/core/SavedFile.h"
 #include "app/core/SystemReason.h"
 #include "app/core/WholeFile.h"
 #include "data/client/ClientLibrary.h"
@@ -43,6 +44,9 @@ private slots:
     void probeLeavesExistingFileAlone();
     void probeInMissingFolder();
     void backupNeverReplacesAFile();
+    void savedFileReplacesTheOldOneWhole();
+    void savedFileRefused_data();
+    void savedFileRefused();
     void templateHeldByAnotherProgram();
     void heldTemplateIsNotOpenedByOthers();
     void reasonsInBulgarian_data();
@@ -102,6 +106,66 @@ void WindowsPlatformTest::backupNeverReplacesAFile() {
     QCOMPARE(contentOf(got), QByteArray("new bytes"));
     // No temporary is left beside them.
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+void WindowsPlatformTest::savedFileReplacesTheOldOneWhole() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("дневник.txt"));
+    writeFile(path, "the old log, longer than the new one");
+    app::saveWholeFile(path, "LOG_ID\n1\n");
+    QCOMPARE(contentOf(path), QByteArray("LOG_ID\n1\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("дневник.txt")});
+}
+
+enum class SaveRefusal { FolderInPlace, HeldByAnotherProgram, NoSuchFolder };
+
+void WindowsPlatformTest::savedFileRefused_data() {
+    QTest::addColumn<SaveRefusal>("refusal");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a folder in the file's place")
+        << SaveRefusal::FolderInPlace << QStringLiteral("това е папка, а не файл");
+    // A spreadsheet has the old log open and shares nothing: the system refuses to replace it
+    // as a file it may not touch, and the old log stays whole.
+    QTest::newRow("held by another program")
+        << SaveRefusal::HeldByAnotherProgram << QStringLiteral("нямате права за достъп");
+    QTest::newRow("no such folder") << SaveRefusal::NoSuchFolder
+                                    << QStringLiteral("няма такъв файл или папка");
+}
+
+void WindowsPlatformTest::savedFileRefused() {
+    QFETCH(SaveRefusal, refusal);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString path = refusal == SaveRefusal::NoSuchFolder
+                             ? dir.filePath(QStringLiteral("няма/дневник.txt"))
+                             : dir.filePath(QStringLiteral("дневник.txt"));
+    HANDLE other = INVALID_HANDLE_VALUE;
+    if (refusal == SaveRefusal::FolderInPlace) {
+        QVERIFY(QDir().mkpath(path));
+    } else if (refusal == SaveRefusal::HeldByAnotherProgram) {
+        writeFile(path, "old");
+        other = CreateFileW(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(path).utf16()), GENERIC_READ,
+                            0, nullptr, OPEN_EXISTING, 0, nullptr);
+        QVERIFY(other != INVALID_HANDLE_VALUE);
+    }
+    QString message;
+    try {
+        app::saveWholeFile(path, "new");
+    } catch (const app::FileError& e) {
+        message = e.message();
+    }
+    if (other != INVALID_HANDLE_VALUE)
+        CloseHandle(other);
+    QCOMPARE(
+        message,
+        QStringLiteral("Файлът %1 не може да бъде записан: %2").arg(QDir::toNativeSeparators(path), reason));
+    if (refusal == SaveRefusal::HeldByAnotherProgram)
+        QCOMPARE(contentOf(path), QByteArray("old"));
+    // Nothing of the new file is left beside the old one.
+    const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(left, refusal == SaveRefusal::HeldByAnotherProgram ? QStringList{QStringLiteral("дневник.txt")}
+                                                                : QStringList());
 }
 
 void WindowsPlatformTest::templateHeldByAnotherProgram() {
