@@ -15,12 +15,6 @@ QString wrappedEveryThird(qint64 id) {
     return text;
 }
 
-QString words(int length) {
-    return QStringLiteral("превалутиране сума фактура таблица лева евро ред ")
-        .repeated(length / 49 + 1)
-        .left(length);
-}
-
 MemoryGrid::MemoryGrid() : grid_(std::make_unique<monitor::LogGrid>()) {
     grid_->resize(900, 600);
     grid_->lines()->setCells(&cells_);

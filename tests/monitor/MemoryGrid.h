@@ -5,6 +5,7 @@
 
 #include "MemoryCells.h"
 #include "ShownRows.h"
+#include "Words.h"
 #include "monitor/LogGrid.h"
 
 #include <QString>
@@ -20,9 +21,6 @@ using Texts = std::function<QString(qint64 id)>;
 
 // Every third line wraps over several text lines.
 QString wrappedEveryThird(qint64 id);
-
-// Bulgarian words, `length` characters of them.
-QString words(int length);
 
 class MemoryGrid {
 public:

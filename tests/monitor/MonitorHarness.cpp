@@ -57,20 +57,6 @@ QString insertLine(const QString& text) {
     return QStringLiteral("insert into EURO_LOG (LOG_MSG) values ('%1')").arg(quoted);
 }
 
-QString words(int length, int seed) {
-    static const QStringList kWords = {QStringLiteral("превалутиране"),
-                                       QStringLiteral("сума"),
-                                       QStringLiteral("фактура"),
-                                       QStringLiteral("таблица"),
-                                       QStringLiteral("лева"),
-                                       QStringLiteral("евро"),
-                                       QStringLiteral("ред")};
-    QString text;
-    for (int i = seed; text.size() < length; ++i)
-        text += kWords[i % kWords.size()] + QLatin1Char(' ');
-    return text.left(length);
-}
-
 QList<qint64> Monitor::ids() const {
     return idsOf(model());
 }

@@ -6,6 +6,7 @@
 #include "RecordingBoxes.h"
 #include "ShownRows.h"
 #include "TestDb.h"
+#include "Words.h"
 #include "app/MainWindow.h"
 #include "monitor/MonitorParts.h"
 
@@ -62,8 +63,6 @@ struct Monitor {
 
 // An insert of one line through the table's trigger (LOG_ID and LOG_TS from it).
 QString insertLine(const QString& text);
-// Words of Bulgarian text, `length` characters long.
-QString words(int length, int seed = 0);
 
 using testdb::execOn;
 inline void createDatabaseOn(const QString& name) {
