@@ -43,8 +43,9 @@ private:
 };
 } // namespace
 
-LogTableView::LogTableView(QWidget* parent) : QTableView(parent), columnHeader_(new LogHeaderView(this)) {
-    setHorizontalHeader(columnHeader_);
+LogTableView::LogTableView(QWidget* parent) : QTableView(parent) {
+    setHorizontalHeader(new LogHeaderView(this));
+    LogHeaderView* columns = columnHeader();
     // Tab and Shift+Tab leave the grid instead of moving from cell to cell.
     setTabKeyNavigation(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -58,13 +59,13 @@ LogTableView::LogTableView(QWidget* parent) : QTableView(parent), columnHeader_(
     setCornerButtonEnabled(false);
     setItemDelegate(new LogItemDelegate(this));
 
-    columnHeader_->setSectionsMovable(true);
-    columnHeader_->setSectionsClickable(true);
-    columnHeader_->setSortIndicatorShown(true);
-    columnHeader_->setHighlightSections(false);
-    columnHeader_->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    columns->setSectionsMovable(true);
+    columns->setSectionsClickable(true);
+    columns->setSortIndicatorShown(true);
+    columns->setHighlightSections(false);
+    columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // New widths wrap the texts anew.
-    connect(columnHeader_, &QHeaderView::sectionResized, this, &LogTableView::scheduleFit);
+    connect(columns, &QHeaderView::sectionResized, this, &LogTableView::scheduleFit);
 
     QHeaderView* rows = verticalHeader();
     rows->hide();

@@ -22,7 +22,7 @@ public:
     explicit LogTableView(QWidget* parent = nullptr);
 
     void setModel(QAbstractItemModel* model) override;
-    LogHeaderView* columnHeader() const { return columnHeader_; }
+    LogHeaderView* columnHeader() const { return static_cast<LogHeaderView*>(horizontalHeader()); }
 
     // Measures the rows now on screen and sets their heights.
     void fitVisibleRows();
@@ -64,7 +64,6 @@ private:
     void keepTopLine();
     void linesMoved();
 
-    LogHeaderView* columnHeader_;
     QPersistentModelIndex topLine_;
     int topLineY_ = 0;
     bool fitting_ = false;
