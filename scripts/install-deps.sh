@@ -39,7 +39,7 @@ PACKAGES=(
   libgl-dev
   firebird-dev
   libboost-dev
-  xvfb xauth x11-utils xdotool xclip imagemagick openbox fonts-dejavu-core
+  xvfb xauth x11-utils x11-xserver-utils xdotool xclip imagemagick openbox fonts-dejavu-core
   qt6-wayland mutter wl-clipboard dbus
   procps iproute2 util-linux nftables
   dpkg-dev man-db

@@ -213,6 +213,19 @@ start_xvfb() {
   wait_for 10 test -s "$number" || fail "no virtual display could be started"
   harness_display=:$(<"$number")
   export DISPLAY=$harness_display
+  bind_cyrillic_keys
+}
+# The Cyrillic letters the tests type (Alt+Д, Alt+И) get key codes of their own for the
+# display's life. Otherwise xdotool binds a spare code for each key and unbinds it at once, and
+# a program that reads its events late, on a loaded machine, finds the code unbound and loses
+# the key: a held program missed Alt+Д 5 times in 5, and never with the codes bound.
+bind_cyrillic_keys() {
+  local spare
+  mapfile -t spare < <(xmodmap -pke | awk 'NF == 3 && $2 > 8 { print $2 }')
+  ((${#spare[@]} >= 2)) || fail "the display's keyboard has no spare key codes"
+  xmodmap -e "keycode ${spare[0]} = Cyrillic_de Cyrillic_DE" \
+    -e "keycode ${spare[1]} = Cyrillic_i Cyrillic_I" ||
+    fail "the Cyrillic keys could not be bound on $DISPLAY"
 }
 start_display() {
   start_xvfb
@@ -399,8 +412,8 @@ close_program() {
     ! wait_for 10 ended "$name" || break
   done
   if ! ended "$name" && [[ $name != mon* ]] && w=$(window "$name" '^Corvane,' 3); then
-    # The Cyrillic key needs xdotool to remap a key code on the fly, which Qt can miss;
-    # "Изход" clicked with the mouse is the operator's other way out.
+    # A key can go to a window that is not yet active; "Изход" clicked with the mouse is
+    # the operator's other way out.
     shot "$name-alt-i-missed"
     focus "$w"
     xdotool mousemove --window "$w" 124 10 click 1
