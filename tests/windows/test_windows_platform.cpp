@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 #include <windows.h>
 
 using fb::detail::ClientLibrary;
@@ -140,14 +142,13 @@ void WindowsPlatformTest::savedFileRefused() {
     const QString path = refusal == SaveRefusal::NoSuchFolder
                              ? dir.filePath(QStringLiteral("няма/дневник.txt"))
                              : dir.filePath(QStringLiteral("дневник.txt"));
-    HANDLE other = INVALID_HANDLE_VALUE;
+    // The other program's handle: opened for reading, sharing nothing.
+    std::optional<app::ExclusiveFile> other;
     if (refusal == SaveRefusal::FolderInPlace) {
         QVERIFY(QDir().mkpath(path));
     } else if (refusal == SaveRefusal::HeldByAnotherProgram) {
         writeFile(path, "old");
-        other = CreateFileW(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(path).utf16()), GENERIC_READ,
-                            0, nullptr, OPEN_EXISTING, 0, nullptr);
-        QVERIFY(other != INVALID_HANDLE_VALUE);
+        other.emplace(app::ExclusiveFile::openForReading(path));
     }
     QString message;
     try {
@@ -155,8 +156,7 @@ void WindowsPlatformTest::savedFileRefused() {
     } catch (const app::FileError& e) {
         message = e.message();
     }
-    if (other != INVALID_HANDLE_VALUE)
-        CloseHandle(other);
+    other.reset();
     QCOMPARE(
         message,
         QStringLiteral("Файлът %1 не може да бъде записан: %2").arg(QDir::toNativeSeparators(path), reason));
