@@ -44,8 +44,8 @@ private:
 } // namespace
 
 LogTableView::LogTableView(QWidget* parent) : QTableView(parent) {
-    setHorizontalHeader(new LogHeaderView(this));
-    LogHeaderView* columns = columnHeader();
+    auto* columns = new LogHeaderView(this);
+    setHorizontalHeader(columns);
     // Tab and Shift+Tab leave the grid instead of moving from cell to cell.
     setTabKeyNavigation(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
