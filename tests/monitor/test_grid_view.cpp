@@ -57,27 +57,26 @@ void GridViewTest::columnsShareTheWidth() {
     QFETCH(int, width);
     QVERIFY(grid_->showAt(width, 500)); // with a vertical scroll bar
 
-    const int available = grid_->view()->viewport()->width();
-    const int widths[] = {grid_->view()->columnWidth(0), grid_->view()->columnWidth(1),
-                          grid_->view()->columnWidth(2)};
-    QCOMPARE(widths[0] + widths[1] + widths[2], available);
+    QTableView* view = grid_->view();
+    auto total = [view] { return view->columnWidth(0) + view->columnWidth(1) + view->columnWidth(2); };
+    const int available = view->viewport()->width();
+    const int widths[] = {view->columnWidth(0), view->columnWidth(1), view->columnWidth(2)};
+    QCOMPARE(total(), available);
     const double designs[] = {50, 500, 100};
     for (int i = 0; i < 3; ++i)
         QVERIFY2(std::abs(widths[i] - available * designs[i] / 650.0) <= 2.0,
                  qPrintable(QStringLiteral("column %1: %2 of %3").arg(i).arg(widths[i]).arg(available)));
-    QCOMPARE(grid_->view()->horizontalScrollBar()->maximum(), 0);
+    QCOMPARE(view->horizontalScrollBar()->maximum(), 0);
 
     // The operator widens LOG_ID; its neighbour gives up the room and the total stays put,
     // also when the window changes afterwards.
-    grid_->view()->horizontalHeader()->resizeSection(0, widths[0] + 40);
-    QCOMPARE(grid_->view()->columnWidth(0) + grid_->view()->columnWidth(1) + grid_->view()->columnWidth(2),
-             available);
-    QCOMPARE(grid_->view()->columnWidth(2), widths[2]);
+    view->horizontalHeader()->resizeSection(0, widths[0] + 40);
+    QCOMPARE(total(), available);
+    QCOMPARE(view->columnWidth(2), widths[2]);
     QVERIFY(grid_->showAt(width + 200, 500));
-    QCOMPARE(grid_->view()->columnWidth(0) + grid_->view()->columnWidth(1) + grid_->view()->columnWidth(2),
-             grid_->view()->viewport()->width());
-    QVERIFY(grid_->view()->columnWidth(0) > widths[0] + 40);
-    QCOMPARE(grid_->view()->horizontalScrollBar()->maximum(), 0);
+    QCOMPARE(total(), view->viewport()->width());
+    QVERIFY(view->columnWidth(0) > widths[0] + 40);
+    QCOMPARE(view->horizontalScrollBar()->maximum(), 0);
 }
 
 void GridViewTest::sideBySideRowsStayOneLine() {
