@@ -7,7 +7,8 @@
 #
 #   qt       Qt for Windows (Core, Gui, Widgets, Test, the Windows platform plugin and style)
 #            in the root's /opt/qt6-mingw, built once and again only when Debian's source
-#            version or this script's build options change (about 25 minutes on two cores)
+#            version or this script's build options change (about 25 minutes on two cores);
+#            with CORVANE_QT_ARCHIVE=DIR, unpacked from an archive there whose stamp matches
 #   build    the CMake preset "windows" in build-windows/: programs and their tests
 #   release  build-windows/release/: the installer Corvane-VERSION-setup.exe, the zip of the
 #            same files, and the debug symbols apart (scripts/windows/make-release.sh)
@@ -36,7 +37,7 @@ fi
 # The cross tools, Wine and the installer's maker, beside the project's own packages.
 # The 32-bit C compiler makes a test's 32-bit DLL, the client a 64-bit program cannot load.
 windows_packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
-  gcc-mingw-w64-i686-posix wine wine64 nsis zip unzip icoutils dpkg-dev)
+  gcc-mingw-w64-i686-posix wine wine64 nsis zip unzip icoutils dpkg-dev xz-utils)
 install_windows_packages() {
   local missing=() p
   for p in "${windows_packages[@]}"; do
@@ -73,6 +74,40 @@ qt_stamp() {
   echo "qt6-base $version $(printf '%s\n' "${qt_options[@]}" | cat - "$project/cmake/mingw-w64-x86_64.cmake" | sha256sum | cut -c1-16)"
 }
 
+# unpack_qt_archive DIR STAMP: Qt for Windows from an archive of a prefix this step built
+# before (DIR holds the .tar.xz, its .sha256 and the prefix's stamp), used only when its stamp
+# is STAMP and its sum checks; otherwise it says why and Qt is built. CI passes one in: on a
+# fresh machine it saves the build, 3,649 s of the run's 4,465 (1,517 s with the machine free).
+unpack_qt_archive() {
+  local dir=$1 stamp=$2 sums archive
+  sums=$(find "$dir" -maxdepth 1 -name 'qt6-mingw-*.tar.xz.sha256' | sort | tail -n 1)
+  if [[ ! -f $dir/stamp || -z $sums ]]; then
+    say "no Qt archive in $dir (a stamp and a .tar.xz.sha256): building Qt"
+    return 1
+  fi
+  if [[ $(<"$dir/stamp") != "$stamp" ]]; then
+    say "the Qt archive in $dir is of '$(<"$dir/stamp")', not '$stamp': building Qt"
+    return 1
+  fi
+  archive=$dir/$(awk 'NR == 1 { print $2 }' "$sums")
+  if ! (cd "$dir" && sha256sum --check --quiet --strict "${sums##*/}") >&2; then
+    say "the Qt archive $archive does not match its sum: building Qt"
+    return 1
+  fi
+  local start=$SECONDS
+  rm -rf "$qt_prefix.tmp"
+  mkdir -p "$qt_prefix.tmp"
+  if ! tar -xJf "$archive" -C "$qt_prefix.tmp" ||
+    [[ $(cat "$qt_prefix.tmp/.corvane-stamp" 2>/dev/null) != "$stamp" ]]; then
+    rm -rf "$qt_prefix.tmp"
+    say "the Qt archive $archive did not unpack to a prefix of '$stamp': building Qt"
+    return 1
+  fi
+  rm -rf "$qt_prefix"
+  mv "$qt_prefix.tmp" "$qt_prefix"
+  say "Qt for Windows ($stamp) unpacked from $archive in $((SECONDS - start)) s"
+}
+
 step_qt() {
   if ! grep -qs '^Types:.*deb-src' /etc/apt/sources.list.d/corvane-sources.sources; then
     local mirror
@@ -87,6 +122,7 @@ step_qt() {
     say "Qt for Windows is built ($stamp)"
     return 0
   fi
+  [[ -n ${CORVANE_QT_ARCHIVE:-} ]] && unpack_qt_archive "$CORVANE_QT_ARCHIVE" "$stamp" && return 0
   local work=/var/tmp/corvane-qt start=$SECONDS
   say "building Qt for Windows ($stamp) in $qt_prefix: about 25 minutes on two cores"
   rm -rf "$work" "$qt_prefix"
