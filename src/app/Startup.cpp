@@ -56,6 +56,28 @@ void createAndConnect(TMainF& window, ProgramParts& parts, const fb::ConnectionS
     parts.dataModuleCreated(window);
 }
 
+namespace {
+
+int runWindow(const ProgramInfo& info, ProgramParts& parts) {
+    QtMessageBoxes boxes;
+    TMainF window(info, boxes);
+    boxes.setWindow(&window); // the boxes' parent once the window is on the screen
+    parts.formCreated(window);
+    createAndConnect(window, parts, fb::ConnectionSettings::fromProcess());
+    // Connected or not from here on until the window goes: a statement that runs when a
+    // termination signal comes is cancelled on the server.
+    fb::TDM* dm = window.DM.get();
+    const termination::Hook interrupt(termination::Stage::Interrupt, [dm] {
+        if (dm)
+            dm->IBD.CancelOperation();
+    });
+
+    window.show();
+    return QApplication::exec();
+}
+
+} // namespace
+
 int runProgram(const ProgramInfo& info, ProgramParts& parts, int argc, char** argv) {
     // Answered on a terminal without a display, before anything of Qt's Gui is set up.
     if (const std::optional<QString> answer = commandLineAnswer(info.title, info.fileVersion, argc, argv)) {
@@ -86,21 +108,11 @@ int runProgram(const ProgramInfo& info, ProgramParts& parts, int argc, char** ar
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
 
-    QtMessageBoxes boxes;
-    TMainF window(info, boxes);
-    boxes.setWindow(&window); // the boxes' parent once the window is on the screen
-    parts.formCreated(window);
-    createAndConnect(window, parts, fb::ConnectionSettings::fromProcess());
-    // Connected or not from here on until the window goes: a statement that runs when a
-    // termination signal comes is cancelled on the server.
-    fb::TDM* dm = window.DM.get();
-    const termination::Hook interrupt(termination::Stage::Interrupt, [dm] {
-        if (dm)
-            dm->IBD.CancelOperation();
-    });
-
-    window.show();
-    return QApplication::exec();
+    const int status = runWindow(info, parts);
+    // The window and its data module are gone, detached from the server: what is left of the
+    // end waits on nothing outside the process.
+    termination::settled();
+    return status;
 }
 
 } // namespace app

@@ -21,6 +21,7 @@ namespace app::termination {
 namespace {
 
 std::atomic<bool> requestedFlag{false};
+std::atomic<bool> settledFlag{false};
 
 // Never destroyed: the signal thread may use them while the process ends.
 std::mutex& hookLock() {
@@ -47,7 +48,11 @@ void runHook(Stage stage) {
     std::this_thread::sleep_for(milliseconds(kInterruptAfterMs));
     runHook(Stage::Interrupt);
     std::this_thread::sleep_for(milliseconds(kExitAfterMs - kInterruptAfterMs));
-    std::_Exit(status);
+    if (!settledFlag)
+        std::_Exit(status);
+    // The program ends by its own return; this thread only waits for that.
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
 #ifdef Q_OS_UNIX
@@ -136,6 +141,10 @@ void install() {
 
 bool requested() {
     return requestedFlag;
+}
+
+void settled() {
+    settledFlag = true;
 }
 
 Hook::Hook(Stage stage, std::function<void()> action) : stage_(stage) {

@@ -18,10 +18,10 @@ namespace app {
 //   2. if the program is still running after kInterruptAfterMs, it is busy in a call: the
 //      Interrupt hook runs (the server is asked to cancel the statement it runs for us, which
 //      the operation then rolls back);
-//   3. if it is still running kExitAfterMs after the signal (an attach that waits for a server
-//      that does not answer, a server that no longer answers), the process ends at once with
-//      status 128 + the signal's number. Whatever the server had not committed it then rolls
-//      back when it sees the connection gone.
+//   3. if it is still running kExitAfterMs after the signal and has not yet settled() (an
+//      attach that waits for a server that does not answer, a server that no longer answers),
+//      the process ends at once with status 128 + the signal's number. Whatever the server
+//      had not committed it then rolls back when it sees the connection gone.
 // A second signal ends the process at once.
 // On Windows, where there are no such signals, the session's end (log-off, shut-down, restart)
 // takes the same three steps; the process then ends with status 1.
@@ -37,6 +37,12 @@ void install();
 // True once a termination signal has come: work not yet begun is then left undone, and no
 // message box is shown.
 bool requested();
+
+// Once the program has nothing left that could wait on a server (its window and data module
+// are gone), a termination request's third step no longer ends the process: it is on its own
+// way out, which on a loaded machine, or under the sanitizers' exit checks, can take longer
+// than kExitAfterMs, and ending it then would turn a clean end into a failed one.
+void settled();
 
 enum class Stage { Quit, Interrupt };
 
