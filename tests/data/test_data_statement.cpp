@@ -31,6 +31,7 @@ private slots:
     void unmappableParameterIsAnError();
     void unmappableColumnBytesBecomeReplacement();
     void blobLargerThanBufferByteForByte();
+    void blobStreamLeftUnclosedIsCancelled();
     void emptyResultReadsAsNullValues();
     void columnKinds();
     void dateAndTimeReadAsStored_data();
@@ -203,6 +204,7 @@ void StatementTest::blobLargerThanBufferByteForByte() {
         // In 1 MiB pieces, as the programs copy.
         for (qsizetype at = 0; at < content.size(); at += 1024 * 1024)
             out->write(content.constData() + at, std::min<qsizetype>(1024 * 1024, content.size() - at));
+        out->close();
     }
     set.Post();
     dm.IBT.CommitRetaining();
@@ -216,6 +218,34 @@ void StatementTest::blobLargerThanBufferByteForByte() {
         back.append(buffer.constData(), got);
     QCOMPARE(back.size(), content.size());
     QVERIFY(back == content);
+}
+
+// A stream that a failure leaves part-way through a copy is not closed on purpose: its blob is
+// cancelled, and the pending edit keeps the value it had.
+void StatementTest::blobStreamLeftUnclosedIsCancelled() {
+    db_->exec(QStringList{QStringLiteral("delete from BLOBS"),
+                          QStringLiteral("insert into BLOBS (ID, DATA) values (1, 'the old template')")});
+    RecordingWindow window;
+    TDM dm(testdb::kConsoleNeeds, window, testdb::settingsFor(db_->connectionName()));
+    dm.IBD.Open();
+    TIBDataSet set(dm.IBD, dm.IBT);
+    set.setSelectSQL(QStringLiteral("select * from BLOBS"));
+    set.setModifySQL(QStringLiteral("update BLOBS set DATA = :DATA where ID = :OLD_ID"));
+    set.Open();
+    set.Edit();
+    {
+        const auto out = set.CreateBlobWriteStream(QStringLiteral("DATA"));
+        out->write("half of a new", 13);
+    }
+    set.Post();
+    dm.IBT.CommitRetaining();
+    set.Close();
+
+    set.Open();
+    const auto in = set.CreateBlobReadStream(QStringLiteral("DATA"));
+    QByteArray buffer(64, Qt::Uninitialized);
+    const qint64 got = in->read(buffer.data(), buffer.size());
+    QCOMPARE(QByteArray(buffer.constData(), got), QByteArray("the old template"));
 }
 
 void StatementTest::emptyResultReadsAsNullValues() {

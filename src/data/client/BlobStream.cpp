@@ -75,14 +75,6 @@ BlobWriteStream::BlobWriteStream(Transaction& transaction, std::function<void(co
     std::memcpy(id_.data(), &quad, sizeof quad);
 }
 
-BlobWriteStream::~BlobWriteStream() {
-    try {
-        close();
-    } catch (...) {
-        // Not finished: the holder has let the blob go.
-    }
-}
-
 void BlobWriteStream::close() {
     if (!blob_)
         return;

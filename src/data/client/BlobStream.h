@@ -30,12 +30,12 @@ private:
     bool atEnd_ = false;
 };
 
-// Writes a new blob in segments. close() finishes it and hands its id to `onFinished`;
-// a stream destroyed unclosed finishes likewise. Failures leave write() or close() as DbError.
+// Writes a new blob in segments. close() finishes it and hands its id to `onFinished`. A
+// stream destroyed unclosed (a copy left part-way by an exception) cancels its blob and hands
+// on nothing, so no part of a copy can be stored. Failures leave write() or close() as DbError.
 class BlobWriteStream {
 public:
     BlobWriteStream(Transaction& transaction, std::function<void(const BlobId&)> onFinished);
-    ~BlobWriteStream();
     BlobWriteStream(const BlobWriteStream&) = delete;
     BlobWriteStream& operator=(const BlobWriteStream&) = delete;
 
@@ -44,7 +44,7 @@ public:
 
 private:
     Transaction& transaction_;
-    detail::Handle<Firebird::IBlob> blob_; // an unfinished blob is thrown away with it
+    detail::Handle<Firebird::IBlob> blob_; // cancelled when it goes unfinished
     BlobId id_{};
     std::function<void(const BlobId&)> onFinished_;
 };
