@@ -76,7 +76,8 @@ enum class Refusal { AnotherDisk, NoSuchFolder };
 void WholeFileTest::refusalOtherThanATakenName_data() {
     QTest::addColumn<Refusal>("refusal");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("a name on another disk") << Refusal::AnotherDisk << QStringLiteral("файлът е на друг диск");
+    QTest::newRow("a name on another disk")
+        << Refusal::AnotherDisk << QStringLiteral("файлът е на друг диск");
     QTest::newRow("a name in a missing folder")
         << Refusal::NoSuchFolder << QStringLiteral("няма такъв файл или папка");
 }

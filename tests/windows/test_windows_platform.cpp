@@ -207,6 +207,8 @@ void WindowsPlatformTest::reasonsInBulgarian_data() {
     QTest::newRow("sharing") << int(ERROR_SHARING_VIOLATION) << "файлът се използва от друга програма";
     QTest::newRow("missing") << int(ERROR_FILE_NOT_FOUND) << "няма такъв файл или папка";
     QTest::newRow("exists") << int(ERROR_FILE_EXISTS) << "файлът вече съществува";
+    // 17, which is also EEXIST's number: a Windows code is never read as an errno value.
+    QTest::newRow("another disk") << int(ERROR_NOT_SAME_DEVICE) << "файлът е на друг диск";
     QTest::newRow("unknown") << 54321 << "системна грешка № 54321";
 }
 

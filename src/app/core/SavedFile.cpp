@@ -55,16 +55,29 @@ void saveWholeFile(const QString& path, const QByteArray& bytes) {
     if (QFileInfo(path).isDir())
         fail(path, systemReason(kIsFolderCode));
     QSaveFile file(path);
+    // Each step starts with no code and its code is read as soon as it returns, before
+    // anything of ours runs: a step that fails without a system call failing (Qt's own checks)
+    // must not show the code that an earlier step's inner calls left behind, and the message
+    // and the temporary's removal as `file` goes may set codes of their own. Where Qt failed
+    // without a code, its own (English) text is shown.
+    const auto failWithCode = [&](int code) {
+        fail(path, code != 0 ? systemReason(code) : file.errorString());
+    };
     clearSystemCode();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        failWithCode(systemCode());
     // Unbuffered, and synced here: QSaveFile's commit passes over a buffered write that the
     // disk refused (a full disk, a size limit) and a failed sync, and would publish what
     // reached the disk.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size() ||
-        !syncToDisk(file) || !file.commit()) {
-        // Qt keeps the system's code where the call that failed set it; its own text is English.
-        const int code = systemCode();
-        fail(path, code != 0 ? systemReason(code) : file.errorString());
-    }
+    clearSystemCode();
+    if (file.write(bytes) != bytes.size())
+        failWithCode(systemCode());
+    clearSystemCode();
+    if (!syncToDisk(file))
+        failWithCode(systemCode());
+    clearSystemCode();
+    if (!file.commit())
+        failWithCode(systemCode());
 }
 
 } // namespace app

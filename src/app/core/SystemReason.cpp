@@ -125,6 +125,8 @@ const char* windowsReason(int code) {
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY:
         return "недостатъчно памет";
+    case ERROR_NOT_SAME_DEVICE:
+        return "файлът е на друг диск";
     case ERROR_NETWORK_ACCESS_DENIED:
     case ERROR_BAD_NETPATH:
         return "мрежовата папка не е достъпна";

@@ -32,22 +32,24 @@ constexpr int kExistsCode = ERROR_FILE_EXISTS;
 constexpr int kExistsCode = EEXIST;
 #endif
 
+// Whether a rename was refused because something already has the name.
+bool nameTaken(int code) {
 #ifdef Q_OS_WIN
-int moveFile(const QString& from, const QString& to, DWORD flags) {
-    const QString nativeFrom = QDir::toNativeSeparators(from), nativeTo = QDir::toNativeSeparators(to);
-    if (MoveFileExW(reinterpret_cast<LPCWSTR>(nativeFrom.utf16()),
-                    reinterpret_cast<LPCWSTR>(nativeTo.utf16()), flags | MOVEFILE_WRITE_THROUGH))
-        return 0;
-    const DWORD code = GetLastError();
-    return code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS ? EEXIST : static_cast<int>(code);
-}
+    return code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS;
+#else
+    return code == EEXIST;
 #endif
+}
 
-// Renames `from` to `to`, replacing a file at `to` in one step; 0 or the system's error code.
-// Renames `from` to `to` unless something has the name `to` (EEXIST then); 0 or the error code.
+// Renames `from` to `to` unless something has the name `to`; 0, or the system's own code of
+// the failure (errno, or GetLastError() on Windows), read straight after the call that failed.
 int renameNew(const QString& from, const QString& to) {
 #ifdef Q_OS_WIN
-    return moveFile(from, to, 0);
+    const QString nativeFrom = QDir::toNativeSeparators(from), nativeTo = QDir::toNativeSeparators(to);
+    if (MoveFileExW(reinterpret_cast<LPCWSTR>(nativeFrom.utf16()),
+                    reinterpret_cast<LPCWSTR>(nativeTo.utf16()), MOVEFILE_WRITE_THROUGH))
+        return 0;
+    return static_cast<int>(GetLastError());
 #else
     const QByteArray source = QFile::encodeName(from), target = QFile::encodeName(to);
     if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
@@ -134,7 +136,7 @@ QString WholeFile::publishNew(const std::function<QString(int)>& candidate, int 
             published();
             return path;
         }
-        if (code != EEXIST)
+        if (!nameTaken(code))
             throw FileError(QStringLiteral("Файлът %1 не може да бъде записан: %2")
                                 .arg(QDir::toNativeSeparators(path), systemReason(code)));
     }
