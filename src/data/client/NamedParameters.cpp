@@ -8,7 +8,6 @@ bool isNameChar(QChar c) {
     return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
 }
 
-// Types the layer reads natively; any other column is delivered as text by the server.
 } // namespace
 
 QString rewriteNamedParameters(const QString& sql, QStringList& names) {

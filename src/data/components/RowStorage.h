@@ -6,8 +6,9 @@
 
 namespace fb {
 
-// The rows a dataset has read, kept compactly: the bytes of every cell in one arena (text
-// without padding), located by offset and size. A row is stored whole or not at all.
+// The rows a dataset has read, kept compactly: the bytes of every cell in one arena, as the
+// server sent them (a VARCHAR's characters without their length, a CHAR's padded to its
+// width), located by offset and size. A row is stored whole or not at all.
 class RowStorage {
 public:
     struct Cell {
