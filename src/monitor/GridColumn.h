@@ -9,10 +9,6 @@ namespace monitor {
 // the width it gets) and its place in the default sort.
 class GridColumn : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QString fieldName READ fieldName CONSTANT)
-    Q_PROPERTY(int designWidth READ designWidth CONSTANT)
-    Q_PROPERTY(int sortIndex READ sortIndex CONSTANT)
-    Q_PROPERTY(Qt::SortOrder sortOrder READ sortOrder CONSTANT)
 public:
     GridColumn(const QString& name, const QString& fieldName, int designWidth, int sortIndex,
                Qt::SortOrder sortOrder, QObject* parent)

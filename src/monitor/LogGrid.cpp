@@ -1,6 +1,7 @@
 #include "LogGrid.h"
 
 #include "app/core/TsvText.h"
+#include "monitor/GridColumn.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace monitor {
 
@@ -27,35 +29,28 @@ LogGrid::LogGrid(QWidget* parent) : QWidget(parent) {
 
     bar_ = new LogGridBar(this);
 
-    cxGrid1Level1 = new QObject(this);
-    cxGrid1Level1->setObjectName(QStringLiteral("cxGrid1Level1"));
-
     cxGrid1DBTableView1 = new LogTableView(this);
     cxGrid1DBTableView1->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
-    cxGrid1Level1->setProperty("gridView", QVariant::fromValue<QObject*>(cxGrid1DBTableView1));
 
-    cxGrid1DBTableView1LOG_ID =
+    const GridColumn* const columns[] = {
         new GridColumn(QStringLiteral("cxGrid1DBTableView1LOG_ID"), QStringLiteral("LOG_ID"), 50, 0,
-                       Qt::DescendingOrder, cxGrid1DBTableView1);
-    cxGrid1DBTableView1LOG_MSG =
+                       Qt::DescendingOrder, cxGrid1DBTableView1),
         new GridColumn(QStringLiteral("cxGrid1DBTableView1LOG_MSG"), QStringLiteral("LOG_MSG"), 500, -1,
-                       Qt::AscendingOrder, cxGrid1DBTableView1);
-    cxGrid1DBTableView1LOG_TS =
+                       Qt::AscendingOrder, cxGrid1DBTableView1),
         new GridColumn(QStringLiteral("cxGrid1DBTableView1LOG_TS"), QStringLiteral("LOG_TS"), 100, -1,
-                       Qt::AscendingOrder, cxGrid1DBTableView1);
-    columns_ = {cxGrid1DBTableView1LOG_ID, cxGrid1DBTableView1LOG_MSG, cxGrid1DBTableView1LOG_TS};
+                       Qt::AscendingOrder, cxGrid1DBTableView1)};
 
     QStringList fields;
     std::vector<double> weights;
     int sortColumn = -1;
     Qt::SortOrder sortOrder = Qt::AscendingOrder;
-    for (size_t i = 0; i < columns_.size(); ++i) {
-        fields << columns_[i]->fieldName();
-        weights.push_back(columns_[i]->designWidth());
-        if (columns_[i]->sortIndex() == 0) {
-            sortColumn = static_cast<int>(i);
-            sortOrder = columns_[i]->sortOrder();
+    for (const GridColumn* column : columns) {
+        if (column->sortIndex() == 0) {
+            sortColumn = static_cast<int>(fields.size());
+            sortOrder = column->sortOrder();
         }
+        fields << column->fieldName();
+        weights.push_back(column->designWidth());
     }
     model_ = new LogTableModel(fields, kKeyField, this);
     model_->setObjectName(QStringLiteral("cxGrid1DBTableView1DataController"));

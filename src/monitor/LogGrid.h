@@ -1,7 +1,6 @@
 #pragma once
 
 #include "data/components/IBComponents.h"
-#include "monitor/GridColumn.h"
 #include "monitor/LogGridBar.h"
 #include "monitor/LogGridFooter.h"
 #include "monitor/LogTableView.h"
@@ -19,7 +18,6 @@
 
 #include <functional>
 #include <utility>
-#include <vector>
 
 namespace monitor {
 
@@ -78,13 +76,8 @@ public:
     QAction* copyAction() const { return copyAction_; }
     QAction* saveAction() const { return saveAction_; }
     bool followsNewest() const { return followsNewest_; }
-    const std::vector<GridColumn*>& columns() const { return columns_; }
 
-    QObject* cxGrid1Level1 = nullptr;
     LogTableView* cxGrid1DBTableView1 = nullptr;
-    GridColumn* cxGrid1DBTableView1LOG_ID = nullptr;
-    GridColumn* cxGrid1DBTableView1LOG_MSG = nullptr;
-    GridColumn* cxGrid1DBTableView1LOG_TS = nullptr;
 
 private:
     // The current row on the newest line (while it follows it); its line selected, unless the
@@ -114,7 +107,6 @@ private:
     QFont normalFont_;
     SavePathQuestion askSavePath_;
     std::function<void(const QString&)> showMessage_;
-    std::vector<GridColumn*> columns_;
 };
 
 } // namespace monitor

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QTest>
 
+#include <cmath>
 #include <ctime>
 
 using monitortest::insertLine;
@@ -51,23 +52,26 @@ void MonitorGridTest::emptyLogShowsHeadersAndZero() {
     // What the window is made of, by the names the rest of the program and the tests use.
     auto* grid = m.window.findChild<QWidget*>(QStringLiteral("cxGrid1"));
     QVERIFY(grid);
-    QVERIFY(grid->findChild<QObject*>(QStringLiteral("cxGrid1Level1")));
     auto* view = grid->findChild<QTableView*>(QStringLiteral("cxGrid1DBTableView1"));
     QVERIFY(view);
+    QCOMPARE(view, m.grid().view());
     auto* timer = m.window.findChild<QTimer*>(QStringLiteral("\u0430Timer"));
     QVERIFY(timer);
     QCOMPARE(timer->interval(), 2000);
+    // Each column's field in its header, and its design width as its share of the rows' width.
     const QList<std::tuple<QString, QString, int>> columns = {
         {QStringLiteral("cxGrid1DBTableView1LOG_ID"), QStringLiteral("LOG_ID"), 50},
         {QStringLiteral("cxGrid1DBTableView1LOG_MSG"), QStringLiteral("LOG_MSG"), 500},
         {QStringLiteral("cxGrid1DBTableView1LOG_TS"), QStringLiteral("LOG_TS"), 100}};
+    const int available = view->viewport()->width();
+    QVERIFY(available > 0);
     for (int i = 0; i < columns.size(); ++i) {
         const auto& [name, field, width] = columns[i];
-        auto* column = view->findChild<QObject*>(name);
-        QVERIFY2(column, qPrintable(name));
-        QCOMPARE(column->property("fieldName").toString(), field);
-        QCOMPARE(column->property("designWidth").toInt(), width);
+        QVERIFY2(view->findChild<QObject*>(name), qPrintable(name));
         QCOMPARE(view->model()->headerData(i, Qt::Horizontal).toString(), field);
+        QVERIFY2(
+            std::abs(view->columnWidth(i) - available * width / 650.0) <= 2.0,
+            qPrintable(QStringLiteral("%1: %2 of %3").arg(field).arg(view->columnWidth(i)).arg(available)));
     }
     QCOMPARE(view->horizontalHeader()->sortIndicatorSection(), 0);
     QCOMPARE(view->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
