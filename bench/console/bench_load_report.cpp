@@ -73,8 +73,9 @@ void execAll(fb::Attachment& att, const std::vector<const char*>& statements) {
 
 // The reference: read the file in 1 MiB pieces, put them into a new blob in the largest
 // segments the client library takes, store the blob in the row, commit retaining; through the
-// thinnest classes of the data layer.
-void directLoad(fb::Transaction& tra, const QString& path) {
+// thinnest classes of the data layer. The blob's id is bound as a dataset binds it: as a value
+// of the column `descr` (REPORTS.DESCR as a select describes it).
+void directLoad(fb::Transaction& tra, const fb::ColumnInfo& descr, const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         qFatal("cannot open %s", qPrintable(path));
@@ -87,7 +88,9 @@ void directLoad(fb::Transaction& tra, const QString& path) {
         blob.close();
     }
     fb::Statement update(tra, QStringLiteral("update REPORTS set DESCR = ? where ID = 'INVOICE'"));
-    update.setParameter(QStringLiteral("1"), fb::ParamValue::blob(id));
+    update.setParameter(QStringLiteral("1"),
+                        fb::ParamValue::raw(fb::FieldValue(&descr, reinterpret_cast<const char*>(id.data()),
+                                                           static_cast<int>(id.size()), &codec())));
     update.execute(tra);
     tra.commitRetaining();
 }
@@ -191,6 +194,8 @@ int main(int argc, char** argv) {
 
     fb::Attachment direct(dbName, dpb(false), codec());
     fb::Transaction directTra(direct, fb::transactionParameterBuffer(fb::readCommittedParams()));
+    const fb::ColumnInfo descr =
+        fb::Statement(directTra, QStringLiteral("select DESCR from REPORTS")).columnInfo(0);
     // Each LoadReport replaces a small stored template, as in use: the time is then that of
     // the replacement, not of a 50 MiB backup.
     auto resetStored = [&] {
@@ -220,7 +225,7 @@ int main(int argc, char** argv) {
 
         resetStored();
         timer.start();
-        directLoad(directTra, templatePath);
+        directLoad(directTra, descr, templatePath);
         directMs.push_back(timer.nsecsElapsed() / 1e6);
     }
     // LoadReport of the same template over a stored one of the same size: with its backup.

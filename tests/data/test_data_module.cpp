@@ -246,7 +246,6 @@ void DataModuleTest::failedMonitorSetUpCommits() {
 
 void DataModuleTest::failedRowLeavesDatasetConsistent_data() {
     QTest::addColumn<QString>("operation");
-    QTest::newRow("Next") << "Next";
     QTest::newRow("FetchAll") << "FetchAll";
     QTest::newRow("Locate") << "Locate";
 }
@@ -278,18 +277,16 @@ void DataModuleTest::failedRowLeavesDatasetConsistent() {
     // have no text to read and are still delivered.
     db.exec(QStringLiteral("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID = %1").arg(connection));
     const QString id = QStringLiteral("ID");
-    if (operation == QLatin1String("Next")) {
-        QVERIFY_THROWS_EXCEPTION(DbError, set.Next());
-        QCOMPARE(set.FieldByName(id).asInteger(), 1);
-        QVERIFY(set.Next());
-    } else if (operation == QLatin1String("FetchAll")) {
+    if (operation == QLatin1String("FetchAll")) {
         QVERIFY_THROWS_EXCEPTION(DbError, set.FetchAll());
         QCOMPARE(set.RecordCount(), 1);
+        QCOMPARE(set.FieldByName(id).asInteger(), 1); // the current row as it was
         set.FetchAll();
         QVERIFY(set.Locate(id, QStringLiteral("3")));
     } else {
         QVERIFY_THROWS_EXCEPTION(DbError, set.Locate(id, QStringLiteral("3")));
         QCOMPARE(set.RecordCount(), 1);
+        QCOMPARE(set.FieldByName(id).asInteger(), 1); // the current row as it was
         QVERIFY(set.Locate(id, QStringLiteral("3")));
     }
     // Row 1 as read, then row 3 in the place after it; nothing of row 2.
@@ -298,8 +295,8 @@ void DataModuleTest::failedRowLeavesDatasetConsistent() {
     QVERIFY(set.FieldByName(QStringLiteral("MSG")).isNull());
     QCOMPARE(set.value(0, 0).asInteger(), 1);
     QCOMPARE(set.value(0, 1).asString(), QStringLiteral("първи"));
-    QVERIFY(set.Next());
-    QCOMPARE(set.FieldByName(id).asInteger(), 4);
+    QVERIFY(set.Locate(id, QStringLiteral("4")));
+    QCOMPARE(set.RecNo(), 2);
     QCOMPARE(set.RecordCount(), 3);
     QCOMPARE(announced, 3);
 }

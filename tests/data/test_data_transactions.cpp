@@ -197,8 +197,8 @@ void TransactionTest::commitRetainingKeepsTransactionAndDatasets() {
     QVERIFY(dm.IBT.Active());
     QVERIFY(set.Active());
     // The cursor survived the commit: the remaining rows are still fetched.
-    QVERIFY(set.Next());
-    QCOMPARE(set.FieldByName(QStringLiteral("ID")).asInteger(), 2);
+    QVERIFY(set.Locate(QStringLiteral("ID"), QStringLiteral("2")));
+    QCOMPARE(set.RecordCount(), 2);
     set.FetchAll();
     QVERIFY(set.RecordCount() >= 3);
     QCOMPARE(db_->queryInt(QStringLiteral("select count(*) from T where ID = 4")), 1);

@@ -3,8 +3,6 @@
 #include "data/client/DbError.h"
 #include "data/client/ErrorTexts.h"
 
-#include <ibase.h>
-
 namespace fb {
 
 ParamValue ParamValue::integer(qint64 value) {
@@ -36,15 +34,6 @@ ParamValue ParamValue::raw(const FieldValue& value) {
         // as text.
         p.kind_ = Kind::Text;
     }
-    return p;
-}
-
-ParamValue ParamValue::blob(const BlobId& id) {
-    ParamValue p;
-    p.kind_ = Kind::Raw;
-    p.rawType_.type = SQL_BLOB;
-    p.rawType_.length = static_cast<unsigned>(id.size());
-    p.bytes_ = QByteArray(reinterpret_cast<const char*>(id.data()), static_cast<qsizetype>(id.size()));
     return p;
 }
 

@@ -19,7 +19,6 @@ public:
     static ParamValue text(const QString& value, const TextCodec& codec, const QString& paramName);
     // The bytes of a column value as they were read, with the column's own type.
     static ParamValue raw(const FieldValue& value);
-    static ParamValue blob(const BlobId& id);
 
     Kind kind() const { return kind_; }
     qint64 integerValue() const { return integer_; }

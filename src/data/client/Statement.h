@@ -37,7 +37,6 @@ public:
     // Next row of the open cursor; false at the end (the cursor is then closed).
     bool fetch();
     void closeCursor();
-    bool cursorOpen() const { return static_cast<bool>(cursor_); }
     bool hasRow() const { return hasRow_; }
     // Rows that the last execute() of an insert, update or delete changed.
     quint64 affectedRows() const { return affectedRows_; }

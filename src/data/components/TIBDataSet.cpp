@@ -47,21 +47,18 @@ void TIBDataSet::Open() {
         throw;
     }
     current_ = RecordCount() > 0 ? 0 : -1;
-    eof_ = RecordCount() == 0;
     emit afterOpen();
 }
 
 void TIBDataSet::Close() {
     if (!Active())
         return;
-    emit beforeClose();
     if (select_)
         select_->closeCursor();
     state_ = State::Inactive;
     pending_.clear();
     rows_.reset(0);
     current_ = -1;
-    eof_ = true;
     allFetched_ = true;
     emit afterClose();
 }
@@ -115,22 +112,6 @@ void TIBDataSet::FetchAll() {
         emit rowsFetched(first, RecordCount() - 1);
 }
 
-bool TIBDataSet::Next() {
-    if (!Active() || eof_)
-        return false;
-    pending_.clear();
-    if (current_ + 1 >= RecordCount()) {
-        const int before = RecordCount();
-        if (!fetchOne()) {
-            eof_ = true;
-            return false;
-        }
-        emit rowsFetched(before, RecordCount() - 1);
-    }
-    ++current_;
-    return true;
-}
-
 bool TIBDataSet::Locate(const QString& fieldName, const QString& value) {
     const int column = requireField(fieldName);
     for (int row = 0;; ++row) {
@@ -143,7 +124,6 @@ bool TIBDataSet::Locate(const QString& fieldName, const QString& value) {
         if (this->value(row, column).asString() == value) {
             pending_.clear();
             current_ = row;
-            eof_ = false;
             return true;
         }
     }

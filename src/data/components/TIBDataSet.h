@@ -48,8 +48,6 @@ public:
     int RecordCount() const { return rows_.rowCount(); }
     bool IsEmpty() const { return rows_.rowCount() == 0; }
     int RecNo() const { return current_; }
-    bool Next();
-    bool Eof() const { return eof_; }
 
     // Exact, case-sensitive match on the whole value; reads further rows as needed.
     // On success the row becomes the current one.
@@ -81,7 +79,6 @@ public:
 
 signals:
     void afterOpen();
-    void beforeClose();
     void afterClose();
     // Rows were added by a later fetch.
     void rowsFetched(int first, int last);
@@ -100,7 +97,6 @@ private:
     std::vector<ColumnInfo> columns_;
     RowStorage rows_;
     int current_ = -1;
-    bool eof_ = true;
     bool allFetched_ = true;
     State state_ = State::Inactive;
     bool inlineTextBlobs_ = false;
