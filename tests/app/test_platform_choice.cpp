@@ -27,6 +27,8 @@ void PlatformChoiceTest::preferXWayland_data() {
     QTest::newRow("an X11 session") << QByteArray("6.4.2") << false << false << true << false;
     QTest::newRow("Wayland without XWayland") << QByteArray("6.4.2") << false << true << false << false;
     QTest::newRow("a version not understood") << QByteArray("six") << false << true << true << false;
+    QTest::newRow("a later minor of two digits") << QByteArray("6.10.1") << false << true << true << false;
+    QTest::newRow("a version without its minor number") << QByteArray("6") << false << true << true << false;
 }
 
 void PlatformChoiceTest::preferXWayland() {

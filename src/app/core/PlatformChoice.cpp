@@ -1,18 +1,17 @@
 #include "PlatformChoice.h"
 
-#include <QByteArray>
-#include <QList>
+#include <QLatin1String>
+#include <QVersionNumber>
 
 namespace app {
 
 bool preferXWayland(QByteArrayView qtVersion, bool platformChosen, bool waylandSession, bool x11Display) {
     if (platformChosen || !waylandSession || !x11Display)
         return false;
-    const QList<QByteArray> parts = qtVersion.toByteArray().split('.');
-    bool majorOk = false, minorOk = false;
-    const int major = parts.value(0).toInt(&majorOk);
-    const int minor = parts.value(1).toInt(&minorOk);
-    return majorOk && minorOk && (major < 6 || (major == 6 && minor < 5));
+    const QVersionNumber version =
+        QVersionNumber::fromString(QLatin1String(qtVersion.data(), qtVersion.size()));
+    // A version without its minor number is not understood: the Wayland client stays.
+    return version.segmentCount() >= 2 && version < QVersionNumber(6, 5);
 }
 
 } // namespace app
