@@ -227,7 +227,7 @@ int main(int argc, char** argv) {
                                boxes);
             monitor::MonitorParts parts;
             parts.formCreated(window);
-            parts.аTimer->stop();
+            parts.aTimer->stop();
             fb::ConnectionSettings settings;
             settings.arguments = {database};
             app::createAndConnect(window, parts, settings);
@@ -258,7 +258,7 @@ int main(int argc, char** argv) {
 
             // Warm-up, and a check that both show every line.
             rawFetch(transaction);
-            parts.аTimerTimer();
+            parts.aTimerTimer();
             peerRefresh();
             if (parts.cxGrid1->model()->rowCount() != lines || peerModel.rowCount() != lines)
                 throw std::runtime_error("not every line was shown");
@@ -279,7 +279,7 @@ int main(int argc, char** argv) {
             };
             for (int i = 0; i < runs; ++i) {
                 timed(floorNs, &floorCpuNs, [&] { rawFetch(transaction); });
-                timed(tickNs, &tickCpuNs, [&] { parts.аTimerTimer(); });
+                timed(tickNs, &tickCpuNs, [&] { parts.aTimerTimer(); });
                 if (i % 3 == 0)
                     timed(peerNs, nullptr, peerRefresh);
             }
@@ -299,25 +299,25 @@ int main(int argc, char** argv) {
                     sinceBeat.restart();
                 });
                 heartbeat.start(20);
-                parts.аTimer->start();
+                parts.aTimer->start();
                 QEventLoop loop;
                 QTimer::singleShot(3 * monitor::MonitorParts::kRefreshInterval + 500, &loop,
                                    &QEventLoop::quit);
                 loop.exec();
-                parts.аTimer->stop();
+                parts.aTimer->stop();
             }
 
             // The operator's own sort and filter: what they add to a tick.
             QTableView* view = parts.cxGrid1->view();
             view->sortByColumn(1, Qt::AscendingOrder);
-            const double sortedTickMs = timeRuns(std::max(3, runs / 3), [&] { parts.аTimerTimer(); });
+            const double sortedTickMs = timeRuns(std::max(3, runs / 3), [&] { parts.aTimerTimer(); });
             // Every line selected to be copied, while sorted by the message.
             view->selectAll();
-            const double sortedAllTickMs = timeRuns(std::max(3, runs / 3), [&] { parts.аTimerTimer(); });
+            const double sortedAllTickMs = timeRuns(std::max(3, runs / 3), [&] { parts.aTimerTimer(); });
             view->clearSelection();
             view->sortByColumn(0, Qt::DescendingOrder);
             parts.cxGrid1->filterEdit()->setText(QStringLiteral("евро"));
-            const double filteredTickMs = timeRuns(std::max(3, runs / 3), [&] { parts.аTimerTimer(); });
+            const double filteredTickMs = timeRuns(std::max(3, runs / 3), [&] { parts.aTimerTimer(); });
             parts.cxGrid1->filterEdit()->clear();
 
             // Scrolled away through a few thousand lines, whose heights the view keeps,
@@ -331,7 +331,7 @@ int main(int argc, char** argv) {
             std::vector<qint64> growingNs;
             for (int i = 0, next = lines; i < std::max(3, runs / 3); ++i, next += 3) {
                 exec(database, {fillStatement(next, next + 3)});
-                timed(growingNs, nullptr, [&] { parts.аTimerTimer(); });
+                timed(growingNs, nullptr, [&] { parts.aTimerTimer(); });
             }
             const double scrolledGrowingMs = medianMs(growingNs);
             exec(database, {QStringLiteral("delete from EURO_LOG where LOG_ID > %1").arg(newest)});

@@ -19,11 +19,13 @@ void MonitorParts::formCreated(app::TMainF& window) {
     cxGrid1->setFocus();
     cxGrid1->setMessageSink([&window](const QString& text) { window.boxes().plain(text); });
 
-    аTimer = new QTimer(&window);
-    аTimer->setObjectName(QStringLiteral("\u0430Timer"));
-    аTimer->setInterval(kRefreshInterval);
-    QObject::connect(аTimer, &QTimer::timeout, &window, [this] { аTimerTimer(); });
-    аTimer->start();
+    aTimer = new QTimer(&window);
+    // The object's name keeps its first letter, a Cyrillic а (U+0430), by which the timer is
+    // found; only the C++ names are in ASCII.
+    aTimer->setObjectName(QStringLiteral("\u0430Timer"));
+    aTimer->setInterval(kRefreshInterval);
+    QObject::connect(aTimer, &QTimer::timeout, &window, [this] { aTimerTimer(); });
+    aTimer->start();
 }
 
 void MonitorParts::dataModuleCreated(app::TMainF& window) {
@@ -37,7 +39,7 @@ void MonitorParts::dataModuleCreated(app::TMainF& window) {
     }
 }
 
-void MonitorParts::аTimerTimer() {
+void MonitorParts::aTimerTimer() {
     try {
         if (window_ && window_->bConnected2DB && window_->DM) {
             fb::TDM& dm = *window_->DM;

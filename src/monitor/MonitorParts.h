@@ -22,10 +22,10 @@ public:
     // the newest line first. A failure empties the grid until a later tick succeeds; no box
     // and no status panel tells of it, but the grid's bar does, with whether the connection
     // itself is gone. Pending window events are processed in every case.
-    void аTimerTimer();
+    void aTimerTimer();
 
     LogGrid* cxGrid1 = nullptr;
-    QTimer* аTimer = nullptr;
+    QTimer* aTimer = nullptr;
 
 private:
     app::TMainF* window_ = nullptr;

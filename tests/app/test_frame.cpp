@@ -229,7 +229,7 @@ void FrameTest::firstActivationWarningWaitsForTheTickToEnd() {
     TMainF window(monitorInfo(), boxes);
     monitor::MonitorParts parts;
     parts.formCreated(window);
-    parts.аTimer->stop(); // only this test's tick runs
+    parts.aTimer->stop(); // only this test's tick runs
     bool inTick = false;
     QStringList shownInTick;
     boxes.onBox = [&](const testsupport::Box& box) {
@@ -239,7 +239,7 @@ void FrameTest::firstActivationWarningWaitsForTheTickToEnd() {
     // The first activation is pending when the tick processes the window's events.
     QMetaObject::invokeMethod(&window, &TMainF::FormActivate, Qt::QueuedConnection);
     inTick = true;
-    parts.аTimerTimer();
+    parts.aTimerTimer();
     inTick = false;
     QVERIFY(!window.bFirst); // it ran within the tick ...
     QVERIFY(window.isMaximized());
@@ -360,7 +360,7 @@ void FrameTest::f10OpensTheFirstMenu() {
     TMainF monitorWindow(monitorInfo(), boxes);
     monitor::MonitorParts monitorParts;
     monitorParts.formCreated(monitorWindow);
-    monitorParts.аTimer->stop();
+    monitorParts.aTimer->stop();
     monitorWindow.bFirst = false;
     monitorWindow.show();
     monitorWindow.activateWindow();
@@ -390,7 +390,7 @@ void FrameTest::statusPanelsWhole() {
     monitor::MonitorParts monitorParts;
     if (monitor) {
         monitorParts.formCreated(window);
-        monitorParts.аTimer->stop();
+        monitorParts.aTimer->stop();
     } else {
         consoleParts.formCreated(window);
     }

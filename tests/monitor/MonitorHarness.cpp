@@ -13,7 +13,7 @@ namespace monitortest {
 Monitor::Monitor(const QString& databaseName, bool show)
     : window({QStringLiteral("Vantrel"), QStringLiteral("2.25.12.6"), app::ProgramKind::Monitor}, boxes) {
     parts.formCreated(window);
-    parts.аTimer->stop();
+    parts.aTimer->stop();
     app::createAndConnect(window, parts, testdb::settingsFor(databaseName));
     if (show) {
         window.show();

@@ -51,7 +51,7 @@ struct Monitor {
     // LOG_ID of each shown row, top to bottom.
     QList<qint64> ids() const;
     QString footer() const { return grid().footer()->cellText(0); }
-    void tick() { parts.аTimerTimer(); }
+    void tick() { parts.aTimerTimer(); }
     // Waits until geometry changes and the deferred fitting of rows have run.
     void settle();
     // Shows the window at this size and waits for it to settle.
