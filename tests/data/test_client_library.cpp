@@ -42,18 +42,6 @@ void ClientLibraryTest::candidates_data() {
     QTest::addColumn<QString>("firebird");
     QTest::addColumn<QString>("override");
     QTest::addColumn<QStringList>("expected");
-#ifdef _WIN32
-    QTest::newRow("usual names") << ""
-                                 << "" << QStringList{"gds32.dll", "fbclient.dll"};
-    QTest::newRow("installation first") << "C:/Firebird"
-                                        << ""
-                                        << QStringList{"C:/Firebird/gds32.dll",
-                                                       "C:/Firebird/fbclient.dll",
-                                                       "C:/Firebird/bin/gds32.dll",
-                                                       "C:/Firebird/bin/fbclient.dll",
-                                                       "gds32.dll",
-                                                       "fbclient.dll"};
-#else
     QTest::newRow("usual names") << ""
                                  << "" << QStringList{"libfbclient.so.2", "libfbclient.so"};
     QTest::newRow("installation first")
@@ -61,7 +49,6 @@ void ClientLibraryTest::candidates_data() {
         << ""
         << QStringList{"/opt/firebird/lib/libfbclient.so.2", "/opt/firebird/lib/libfbclient.so",
                        "libfbclient.so.2", "libfbclient.so"};
-#endif
     QTest::newRow("named file alone")
         << "/opt/firebird"
         << "/srv/fb/libfbclient.so.3.0.11" << QStringList{"/srv/fb/libfbclient.so.3.0.11"};

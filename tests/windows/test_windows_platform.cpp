@@ -241,6 +241,15 @@ void WindowsPlatformTest::clientLibraryPlaces_data() {
                                                 "C:/Program Files/Firebird/Firebird_4_0/bin/fbclient.dll",
                                                 "gds32.dll",
                                                 "fbclient.dll"};
+    QTest::newRow("FIREBIRD alone") << ""
+                                    << "C:/Firebird"
+                                    << ""
+                                    << QStringList{"C:/Firebird/gds32.dll",
+                                                   "C:/Firebird/fbclient.dll",
+                                                   "C:/Firebird/bin/gds32.dll",
+                                                   "C:/Firebird/bin/fbclient.dll",
+                                                   "gds32.dll",
+                                                   "fbclient.dll"};
     QTest::newRow("FIREBIRD is the registered instance")
         << "C:/Corvane"
         << "C:/Program Files/Firebird/Firebird_3_0"
