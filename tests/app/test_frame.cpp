@@ -99,29 +99,36 @@ void FrameTest::initTestCase() {
 }
 
 void FrameTest::layoutFormulas_data() {
-    QTest::addColumn<int>("outerWidth");
-    QTest::addColumn<int>("outerHeight");
-    QTest::addColumn<int>("clientWidth");
-    QTest::addColumn<int>("left");
-    QTest::addColumn<int>("top");
-    QTest::addColumn<int>("panel");
-    // Division truncates toward zero, also for negative values.
-    QTest::newRow("small window") << 251 << 300 << 3 << -6 << -18 << 0;
-    QTest::newRow("odd width") << 677 << 428 << 661 << 206 << 46 << 165;
-    QTest::newRow("exact") << 1288 << 1024 << 1280 << 512 << 344 << 320;
-    QTest::newRow("tiny") << 0 << 0 << 0 << -132 << -168 << 0;
+    QTest::addColumn<QSize>("size");  // the window's, without its frame
+    QTest::addColumn<QPoint>("logo"); // the logo block's place in the client area
+    QTest::addColumn<int>("panel");   // each status panel's width
+    // An offscreen window's frame is 2 pixels each side: these are windows of outer sizes
+    // 251 x 300, 677 x 428, 1288 x 1024 and 7 x 25 (no room below the status bar). Division
+    // truncates toward zero, also for negative values.
+    QTest::newRow("small window") << QSize(247, 296) << QPoint(-6, -18) << 61;
+    QTest::newRow("odd width") << QSize(673, 424) << QPoint(206, 46) << 168;
+    QTest::newRow("exact") << QSize(1284, 1020) << QPoint(512, 344) << 321;
+    QTest::newRow("tiny") << QSize(3, 21) << QPoint(-128, -155) << 0;
 }
 
 void FrameTest::layoutFormulas() {
-    QFETCH(int, outerWidth);
-    QFETCH(int, outerHeight);
-    QFETCH(int, clientWidth);
-    QFETCH(int, left);
-    QFETCH(int, top);
+    QFETCH(QSize, size);
+    QFETCH(QPoint, logo);
     QFETCH(int, panel);
-    QCOMPARE(logoLeft(outerWidth, 256), left);
-    QCOMPARE(logoTop(outerHeight, 256), top);
-    QCOMPARE(statusPanelWidth(clientWidth), panel);
+    RecordingBoxes boxes;
+    TMainF window(consoleInfo(), boxes);
+    window.bFirst = false; // no maximising on activation here
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.resize(size);
+    QTRY_COMPARE(window.size(), size);
+    QCoreApplication::processEvents();
+    QCOMPARE(window.frameGeometry().size(), size + QSize(4, 4));
+    QCOMPARE(window.Panel1->pos(), logo);
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(window.statusPanel(i)->x(), i * panel);
+        QCOMPARE(window.statusPanel(i)->width(), panel);
+    }
 }
 
 void FrameTest::versionText() {
