@@ -157,12 +157,22 @@ changed() {
   n=$(compare -metric AE -fuzz 3% ${3:+-extract "$3"} "$1" "$2" null: 2>&1 || true)
   echo "${n%%.*}"
 }
+# without_pointer FILE OUT: FILE with the pointer's place (a square of 64 pixels) painted over
+without_pointer() {
+  local x y
+  read -r x y < <(xdotool getmouselocation | sed -n 's/^x:\([0-9]*\) y:\([0-9]*\) .*/\1 \2/p')
+  convert "$1" -fill black -draw "rectangle $((${x:-0} - 32)),$((${y:-0} - 32)) $((${x:-0} + 32)),$((${y:-0} + 32))" "$2"
+}
 # settled FILE: a screenshot in FILE once two in a row are alike (the monitor's bar may count
-# the seconds since its last read)
+# the seconds since its last read), but for the pointer: on Wayland the compositor draws it
+# into the screen, and on a loaded machine it may go on showing the program's wait cursor,
+# animated, for seconds after the program has set it back
 settled() {
   import -window root "$1"
   import -window root "$1.again.png"
-  (($(changed "$1" "$1.again.png") < 400)) && rm -f "$1.again.png"
+  without_pointer "$1" "$work/settled-a.png"
+  without_pointer "$1.again.png" "$work/settled-b.png"
+  (($(changed "$work/settled-a.png" "$work/settled-b.png") < 400)) && rm -f "$1.again.png"
 }
 # click_main LABEL X Y NAME TITLE_REGEX: with NAME's box TITLE_REGEX open, a screenshot, then
 # a click on the main window at X, Y (away from the box), then screenshots for 3 s
