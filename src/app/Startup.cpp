@@ -73,7 +73,9 @@ int runWindow(const ProgramInfo& info, ProgramParts& parts) {
     });
 
     window.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    parts.eventLoopEnded(window);
+    return status;
 }
 
 } // namespace

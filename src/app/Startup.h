@@ -19,6 +19,9 @@ public:
     virtual void dataModuleCreated(TMainF&) {}
     // The connection could not be made at start-up.
     virtual void startupFailed(TMainF&) {}
+    // The event loop has ended; the window and the data module are still there, and what
+    // still uses them ends here before they go.
+    virtual void eventLoopEnded(TMainF&) {}
 };
 
 // Creates the window and the data module and connects. A failure is recorded in status

@@ -6,10 +6,9 @@
 namespace console {
 
 void ApplicationCursor::setWaitCursor() {
+    // Brought to the screen by the event loop, which runs on while the operation's thread
+    // waits for the server.
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    // The operation blocks the event loop next: let the menu close and the cursor reach the
-    // screen first, without taking any input.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void ApplicationCursor::restoreCursor() {

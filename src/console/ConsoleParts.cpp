@@ -1,14 +1,20 @@
 #include "ConsoleParts.h"
 
 #include "console/core/LogKeeper.h"
+#include "console/core/WindowThreadCalls.h"
 
 #include <QDir>
 #include <QMenuBar>
 
 namespace console {
 
+ConsoleParts::~ConsoleParts() {
+    waitForOperation();
+}
+
 void ConsoleParts::formCreated(app::TMainF& window) {
     window_ = &window;
+    operations_ = new OperationThread(window);
     QMenuBar* bar = window.menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
     N8 = bar->addMenu(QStringLiteral("Обработки"));
@@ -50,6 +56,15 @@ void ConsoleParts::startupFailed(app::TMainF&) {
         N8->menuAction()->setVisible(false);
 }
 
+void ConsoleParts::eventLoopEnded(app::TMainF&) {
+    waitForOperation();
+}
+
+void ConsoleParts::waitForOperation() {
+    if (operations_)
+        operations_->wait();
+}
+
 void ConsoleParts::N20181Click() {
     runOperation(OperationId::Prepare, N1);
 }
@@ -64,14 +79,33 @@ void ConsoleParts::N31Click() {
 }
 
 void ConsoleParts::runOperation(OperationId id, QAction* item) {
-    if (!window_ || !window_->DM)
+    // One operation at a time: the window takes no input meanwhile, and this stops a call
+    // that comes another way.
+    if (!window_ || !window_->DM || !operations_ || operations_->running())
         return;
-    ReportLoader loader(*window_->DM, window_->boxes(), QDir::currentPath(), backupClock);
-    OperationRunner runner(*window_->DM, window_->boxes(), *cursor, *stopwatch, loader);
-    runner.run(operation(id), [item] {
-        item->setEnabled(false);
-        item->setCheckable(true);
-        item->setChecked(true);
+    // The worker has the data module to itself until it ends: the window thread does nothing
+    // with it meanwhile. Neither does the module call into the window: it does so only on
+    // connecting, and an operation never connects (its statements and the transaction's start
+    // raise on a closed connection before any dataset would open one). What the operation
+    // shows, and the ticks of markDone, the window thread does, the worker waiting for each.
+    fb::TDM* dm = window_->DM.get();
+    app::TMainF* window = window_;
+    OperationThread* operations = operations_;
+    CursorControl* cursor = this->cursor;
+    Stopwatch* stopwatch = this->stopwatch;
+    const Operation* op = &operation(id);
+    operations_->start(op->caption, [=, folder = QDir::currentPath(), clock = backupClock] {
+        WindowThreadBoxes boxes(window->boxes(), *window);
+        WindowThreadCursor waitCursor(*cursor, *window, [operations] { operations->procedureStarted(); });
+        ReportLoader loader(*dm, boxes, folder, clock);
+        OperationRunner runner(*dm, boxes, waitCursor, *stopwatch, loader);
+        runner.run(*op, [window, item] {
+            callOnThreadOf(*window, [item] {
+                item->setEnabled(false);
+                item->setCheckable(true);
+                item->setChecked(true);
+            });
+        });
     });
 }
 

@@ -32,6 +32,11 @@ Console::Console(const QString& databaseName)
     };
 }
 
+void Console::run(const QString& name) {
+    item(name)->trigger();
+    parts.waitForOperation();
+}
+
 QString Console::state(const QString& name) const {
     const QAction* a = item(name);
     return QString(a->isEnabled() ? QLatin1Char('e') : QLatin1Char('d')) +

@@ -39,6 +39,9 @@ struct Console {
 
     explicit Console(const QString& databaseName);
     QAction* item(const QString& name) const { return window.findChild<QAction*>(name); }
+    // Picks the item and returns once its operation, which runs on a thread of its own, has
+    // ended (at once when none started).
+    void run(const QString& name);
     // "eu": enabled, unticked; "dt": disabled, ticked; and so on.
     QString state(const QString& name) const;
 };

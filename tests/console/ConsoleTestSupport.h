@@ -19,6 +19,7 @@ namespace consoletest {
 //   ok     one row, the output column = TXT          null   one row, the output NULL
 //   norow  no row                                    fail   exception E_TEST with TXT
 //   sleep  spins DELAY_MS milliseconds, then as ok
+//   spin   inserts into TEST_EFFECTS (below) first, then as sleep: work to roll back
 // Every call is logged in TEST_CALLS (PROC, ARGS: the inputs joined by ",") in an
 // autonomous transaction; a call that returns also inserts into TEST_EFFECTS (PROC) in the
 // caller's transaction. An update of REPORTS fails with TXT for each ID in

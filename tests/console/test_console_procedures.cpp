@@ -130,7 +130,7 @@ void ConsoleProceduresTest::success() {
         statesAtBoxes.append(c.state(item));
         QVERIFY(!QApplication::overrideCursor());
     };
-    c.item(item)->trigger();
+    c.run(item);
 
     QCOMPARE(c.boxes.texts(), texts);
     const bool asks = item == QLatin1String("N4") || item == QLatin1String("N5");
@@ -182,7 +182,7 @@ void ConsoleProceduresTest::procedureFailure() {
     setMode(*db_, handlerOf(item), QStringLiteral("fail"), QStringLiteral("Липсва курс за валута „EUR“"));
 
     Console c(db_->connectionName());
-    c.item(item)->trigger();
+    c.run(item);
 
     const QString serverText = serverError(*db_, callOf(item));
     QVERIFY(serverText.contains(QStringLiteral("Липсва курс за валута „EUR“")));
@@ -212,7 +212,7 @@ void ConsoleProceduresTest::answeredNo() {
     QFETCH(QString, question);
     Console c(db_->connectionName());
     c.boxes.answers = {false};
-    c.item(item)->trigger();
+    c.run(item);
     QCOMPARE(c.boxes.texts(), QStringList{question});
     QCOMPARE(c.boxes.boxes.first().kind, BoxKind::Confirm);
     QCOMPARE(c.cursor.sets, 0);
@@ -240,7 +240,7 @@ void ConsoleProceduresTest::checkShowsTheCorrections() {
     Console c(db_->connectionName());
     // Repeatable: every run succeeds the same way and replaces the templates again.
     for (int run = 0; run < 2; ++run)
-        c.item(QStringLiteral("N31"))->trigger();
+        c.run(QStringLiteral("N31"));
     const QString text =
         QStringLiteral("<Проверка на данните> премина УСПЕШНО за 02:03:004\rКорекции: ") + shown;
     QCOMPARE(c.boxes.texts(), (QStringList{text, text}));
@@ -268,6 +268,7 @@ void ConsoleProceduresTest::realElapsedTimeAndMouseClick() {
     QTRY_COMPARE(c.parts.N8->activeAction(), c.parts.N31);
     QTest::mouseClick(c.parts.N8, Qt::LeftButton, {}, item);
     QTRY_COMPARE(c.boxes.boxes.size(), 1);
+    c.parts.waitForOperation(); // its template stage follows, and `real` goes before `c`
 
     static const QRegularExpression re(QStringLiteral(
         "^<Проверка на данните> премина УСПЕШНО за (\\d\\d):(\\d\\d):(\\d\\d\\d)\rКорекции: готово$"));

@@ -85,7 +85,7 @@ void ConsoleResultsTest::resultOfAnyType() {
                   .arg(type, body));
 
     Console c(db_->connectionName());
-    c.item(QStringLiteral("N31"))->trigger();
+    c.run(QStringLiteral("N31"));
 
     QCOMPARE(kinds(c.boxes).value(0), QStringLiteral("information"));
     const QString text = c.boxes.texts().value(0);

@@ -102,7 +102,7 @@ void ConsoleTemplateStageTest::templateStage() {
     }
 
     Console c(db_->connectionName());
-    c.item(item)->trigger();
+    c.run(item);
 
     QStringList texts = c.boxes.texts();
     QVERIFY(texts.size() >= 1);
@@ -134,10 +134,10 @@ void ConsoleTemplateStageTest::templateStage() {
 void ConsoleTemplateStageTest::failedPreparationCanBeRunAgain() {
     setMode(*db_, QStringLiteral("EURO_READINESS"), QStringLiteral("fail"), QStringLiteral("Неуспех"));
     Console c(db_->connectionName());
-    c.item(QStringLiteral("N1"))->trigger();
+    c.run(QStringLiteral("N1"));
     QCOMPARE(c.state(QStringLiteral("N1")), QStringLiteral("eu"));
     setMode(*db_, QStringLiteral("EURO_READINESS"), QStringLiteral("ok"));
-    c.item(QStringLiteral("N1"))->trigger();
+    c.run(QStringLiteral("N1"));
     QCOMPARE(c.state(QStringLiteral("N1")), QStringLiteral("dt"));
     QCOMPARE(c.boxes.texts().last(),
              QStringLiteral("Актуализацията <ПОДГОТОВКА ЗА ЕВРО> премина УСПЕШНО за 02:03:004"));
@@ -191,7 +191,7 @@ void ConsoleTemplateStageTest::serverStoppedBeforeOperations() {
     };
     for (const Step& step : steps) {
         c.boxes.boxes.clear();
-        c.item(QString::fromLatin1(step.item))->trigger();
+        c.run(QString::fromLatin1(step.item));
         QStringList texts = c.boxes.texts();
         if (!c.boxes.boxes.isEmpty() && c.boxes.boxes.first().kind == BoxKind::Confirm)
             texts.removeFirst();
