@@ -1,7 +1,6 @@
 #include "ConsoleParts.h"
 
 #include "console/core/LogKeeper.h"
-#include "console/core/WindowThreadCalls.h"
 
 #include <QDir>
 #include <QMenuBar>
@@ -95,12 +94,12 @@ void ConsoleParts::runOperation(OperationId id, QAction* item) {
     Stopwatch* stopwatch = this->stopwatch;
     const Operation* op = &operation(id);
     operations_->start(op->caption, [=, folder = QDir::currentPath(), clock = backupClock] {
-        WindowThreadBoxes boxes(window->boxes(), *window);
-        WindowThreadCursor waitCursor(*cursor, *window, [operations] { operations->procedureStarted(); });
+        WindowThreadBoxes boxes(window->boxes(), *operations);
+        WindowThreadCursor waitCursor(*cursor, *operations, [operations] { operations->procedureStarted(); });
         ReportLoader loader(*dm, boxes, folder, clock);
         OperationRunner runner(*dm, boxes, waitCursor, *stopwatch, loader);
-        runner.run(*op, [window, item] {
-            callOnThreadOf(*window, [item] {
+        runner.run(*op, [operations, item] {
+            operations->run([item] {
                 item->setEnabled(false);
                 item->setCheckable(true);
                 item->setChecked(true);

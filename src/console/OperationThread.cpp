@@ -4,12 +4,17 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QThread>
 
 namespace console {
 
 namespace {
 
 const QString kStillRunning = QStringLiteral("Операцията още се изпълнява");
+
+// Posted by the worker to the window thread.
+const auto kCallEvent = static_cast<QEvent::Type>(QEvent::User + 1);  // a call waits
+const auto kEndedEvent = static_cast<QEvent::Type>(QEvent::User + 2); // the operation returned
 
 // What the operator could start something with: pointer, keys, the shortcuts they make.
 bool isInput(QEvent::Type type) {
@@ -63,7 +68,7 @@ bool OperationThread::start(const QString& caption, std::function<void()> work) 
         } catch (...) {
             // The operation shows its own failures; nothing is left to say here.
         }
-        QMetaObject::invokeMethod(this, &OperationThread::ended, Qt::QueuedConnection);
+        QCoreApplication::postEvent(this, new QEvent(kEndedEvent));
     });
     return true;
 }
@@ -79,6 +84,58 @@ void OperationThread::procedureStarted() {
     runningFor_.start();
     tick_.start();
     showRunningTime();
+}
+
+void OperationThread::run(const std::function<void()>& call) {
+    if (QThread::currentThread() == thread()) {
+        call();
+        return;
+    }
+    Call pending{&call, {}};
+    {
+        const std::lock_guard<std::mutex> lock(callLock_);
+        pendingCall_ = &pending;
+    }
+    QCoreApplication::postEvent(this, new QEvent(kCallEvent));
+    std::unique_lock<std::mutex> lock(callLock_);
+    callDone_.wait(lock, [&pending] { return pending.done; });
+    if (pending.failure)
+        std::rethrow_exception(pending.failure);
+}
+
+void OperationThread::runPendingCall() {
+    Call* pending = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(callLock_);
+        pending = std::exchange(pendingCall_, nullptr);
+    }
+    if (!pending)
+        return;
+    std::exception_ptr failure;
+    try {
+        (*pending->call)();
+    } catch (...) {
+        // Qt's event loop lets nothing through it: the failure travels back to the worker.
+        failure = std::current_exception();
+    }
+    {
+        const std::lock_guard<std::mutex> lock(callLock_);
+        pending->failure = failure;
+        pending->done = true;
+    }
+    callDone_.notify_all();
+}
+
+bool OperationThread::event(QEvent* event) {
+    if (event->type() == kCallEvent) {
+        runPendingCall();
+        return true;
+    }
+    if (event->type() == kEndedEvent) {
+        ended();
+        return true;
+    }
+    return QObject::event(event);
 }
 
 void OperationThread::showRunningTime() {

@@ -1,13 +1,17 @@
 #pragma once
 
 #include "app/MainWindow.h"
+#include "console/core/WindowThreadCalls.h"
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
+#include <condition_variable>
+#include <exception>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 namespace console {
@@ -18,7 +22,7 @@ namespace console {
 // could start anything (the menus, their keys, F10, the exit item), as it took none while an
 // operation held its thread; a close request is refused and said so in the status bar; and a
 // status panel shows the operation's name and running time.
-class OperationThread : public QObject {
+class OperationThread : public QObject, public WindowThread {
 public:
     // The panel that shows the running operation and the one that says a close was refused;
     // the frame leaves both empty otherwise.
@@ -40,16 +44,33 @@ public:
     // The procedure began (on the window thread): from here the panel counts its time.
     void procedureStarted();
 
+    // WindowThread, for the worker.
+    void run(const std::function<void()>& call) override;
+
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // One call of the worker's, waiting for the window thread.
+    struct Call {
+        const std::function<void()>* call;
+        std::exception_ptr failure;
+        bool done = false;
+    };
+
+    void runPendingCall();
     void ended();
     void showRunningTime();
     bool inWindow(QObject* object) const;
 
     app::TMainF& window_;
     std::thread worker_;
+    // The hand-over of a call: the worker's waits on the standard library's own lock (which a
+    // ThreadSanitizer build sees) rather than on one inside Qt.
+    std::mutex callLock_;
+    std::condition_variable callDone_;
+    Call* pendingCall_ = nullptr;
     QString caption_;
     QTimer tick_;
     QElapsedTimer runningFor_;
