@@ -4,6 +4,8 @@
 //  (b) what a Qt developer would write: QSqlQueryModel on the QIBASE driver in a QTableView,
 //      all rows fetched and resizeRowsToContents();
 //  (c) peak memory (VmHWM) of a running Vantrel process.
+// Also how late the window's event loop answers while the real timer ticks, and the window
+// thread's own CPU time for a tick that brings ten new lines.
 // Runs a Firebird server of its own (scripts/fb-server.sh) and stops it at the end.
 //
 //   bench_monitor_tick [SIZES...]     e.g. bench_monitor_tick 1000 10000 100000
@@ -85,10 +87,15 @@ QString fillStatement(int from, int to) {
         .arg(to);
 }
 
-qint64 cpuNow() {
+qint64 cpuNow(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID) {
     timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    clock_gettime(clock, &now);
     return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// One refresh tick, to its end: the log read and shown.
+void tickToItsEnd(monitor::MonitorParts& parts) {
+    parts.aTimerTimer();
 }
 
 double medianMs(std::vector<qint64> ns) {
@@ -207,9 +214,10 @@ int main(int argc, char** argv) {
             throw std::runtime_error(peerDb.lastError().text().toStdString());
 
         const QSize windowSize(1200, 760);
-        std::printf("%-8s %9s %9s %9s %8s %8s %11s %11s %11s %11s %11s %11s %9s %9s\n", "lines", "floor ms",
-                    "tick ms", "peer ms", "tick/fl", "tick/pr", "floor cpu", "tick cpu", "msgsort ms",
-                    "msg+all ms", "filter ms", "scroll+3 ms", "stall ms", "HWM MiB");
+        std::printf("%-8s %9s %9s %9s %8s %8s %11s %11s %11s %11s %11s %11s %9s %9s %9s\n", "lines",
+                    "floor ms", "tick ms", "peer ms", "tick/fl", "tick/pr", "floor cpu", "tick cpu",
+                    "msgsort ms", "msg+all ms", "filter ms", "scroll+3 ms", "+10 wcpu", "stall ms",
+                    "HWM MiB");
         int filled = 0;
         for (int lines : sizes) {
             for (int from = filled; from < lines; from += 20000)
@@ -258,7 +266,7 @@ int main(int argc, char** argv) {
 
             // Warm-up, and a check that both show every line.
             rawFetch(transaction);
-            parts.aTimerTimer();
+            tickToItsEnd(parts);
             peerRefresh();
             if (parts.cxGrid1->model()->rowCount() != lines || peerModel.rowCount() != lines)
                 throw std::runtime_error("not every line was shown");
@@ -279,7 +287,7 @@ int main(int argc, char** argv) {
             };
             for (int i = 0; i < runs; ++i) {
                 timed(floorNs, &floorCpuNs, [&] { rawFetch(transaction); });
-                timed(tickNs, &tickCpuNs, [&] { parts.aTimerTimer(); });
+                timed(tickNs, &tickCpuNs, [&] { tickToItsEnd(parts); });
                 if (i % 3 == 0)
                     timed(peerNs, nullptr, peerRefresh);
             }
@@ -287,37 +295,55 @@ int main(int argc, char** argv) {
             const double floorMs = medianMs(floorNs), tickMs = medianMs(tickNs), peerMs = medianMs(peerNs);
             const double floorCpuMs = medianMs(floorCpuNs), tickCpuMs = medianMs(tickCpuNs);
 
-            // The window between ticks: the real timer runs for three ticks while a 20 ms heartbeat
-            // measures the longest time the event loop did not answer.
+            // The window between ticks: the real timer runs for three ticks while a heartbeat every
+            // 5 ms measures how late, at worst, the event loop answered.
+            constexpr int kBeatMs = 5;
             qint64 longestStallNs = 0;
             {
                 QElapsedTimer sinceBeat;
                 sinceBeat.start();
                 QTimer heartbeat;
+                heartbeat.setTimerType(Qt::PreciseTimer);
                 QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-                    longestStallNs = std::max(longestStallNs, sinceBeat.nsecsElapsed());
+                    longestStallNs = std::max(longestStallNs, sinceBeat.nsecsElapsed() - kBeatMs * 1'000'000);
                     sinceBeat.restart();
                 });
-                heartbeat.start(20);
+                heartbeat.start(kBeatMs);
                 parts.aTimer->start();
                 QEventLoop loop;
                 QTimer::singleShot(3 * monitor::MonitorParts::kRefreshInterval + 500, &loop,
                                    &QEventLoop::quit);
                 loop.exec();
                 parts.aTimer->stop();
+                tickToItsEnd(parts); // after a read the timer started
             }
+
+            // The window thread's own CPU for a tick while the run writes ten lines before each.
+            std::vector<qint64> newLinesCpuNs;
+            {
+                const qint64 before = parts.cxGrid1->lines()->index(0, 0).data().toLongLong();
+                for (int i = 0, next = lines; i < std::max(3, runs / 3); ++i, next += 10) {
+                    exec(database, {fillStatement(next, next + 10)});
+                    const qint64 cpu0 = cpuNow(CLOCK_THREAD_CPUTIME_ID);
+                    tickToItsEnd(parts);
+                    newLinesCpuNs.push_back(cpuNow(CLOCK_THREAD_CPUTIME_ID) - cpu0);
+                }
+                exec(database, {QStringLiteral("delete from EURO_LOG where LOG_ID > %1").arg(before)});
+                tickToItsEnd(parts);
+            }
+            const double newLinesCpuMs = medianMs(newLinesCpuNs);
 
             // The operator's own sort and filter: what they add to a tick.
             QTableView* view = parts.cxGrid1->view();
             view->sortByColumn(1, Qt::AscendingOrder);
-            const double sortedTickMs = timeRuns(std::max(3, runs / 3), [&] { parts.aTimerTimer(); });
+            const double sortedTickMs = timeRuns(std::max(3, runs / 3), [&] { tickToItsEnd(parts); });
             // Every line selected to be copied, while sorted by the message.
             view->selectAll();
-            const double sortedAllTickMs = timeRuns(std::max(3, runs / 3), [&] { parts.aTimerTimer(); });
+            const double sortedAllTickMs = timeRuns(std::max(3, runs / 3), [&] { tickToItsEnd(parts); });
             view->clearSelection();
             view->sortByColumn(0, Qt::DescendingOrder);
             parts.cxGrid1->filterEdit()->setText(QStringLiteral("евро"));
-            const double filteredTickMs = timeRuns(std::max(3, runs / 3), [&] { parts.aTimerTimer(); });
+            const double filteredTickMs = timeRuns(std::max(3, runs / 3), [&] { tickToItsEnd(parts); });
             parts.cxGrid1->filterEdit()->clear();
 
             // Scrolled away through a few thousand lines, whose heights the view keeps,
@@ -331,7 +357,7 @@ int main(int argc, char** argv) {
             std::vector<qint64> growingNs;
             for (int i = 0, next = lines; i < std::max(3, runs / 3); ++i, next += 3) {
                 exec(database, {fillStatement(next, next + 3)});
-                timed(growingNs, nullptr, [&] { parts.aTimerTimer(); });
+                timed(growingNs, nullptr, [&] { tickToItsEnd(parts); });
             }
             const double scrolledGrowingMs = medianMs(growingNs);
             exec(database, {QStringLiteral("delete from EURO_LOG where LOG_ID > %1").arg(newest)});
@@ -340,11 +366,11 @@ int main(int argc, char** argv) {
 
             QString vantrelLog;
             const qint64 hwm = peakMemoryKb(database, &vantrelLog);
-            std::printf(
-                "%-8d %9.1f %9.1f %9.1f %8.2f %8.3f %11.1f %11.1f %11.1f %11.1f %11.1f %11.1f %9.1f %9.1f\n",
-                lines, floorMs, tickMs, peerMs, tickMs / floorMs, tickMs / peerMs, floorCpuMs, tickCpuMs,
-                sortedTickMs, sortedAllTickMs, filteredTickMs, scrolledGrowingMs, longestStallNs / 1e6,
-                hwm / 1024.0);
+            std::printf("%-8d %9.1f %9.1f %9.1f %8.2f %8.3f %11.1f %11.1f %11.1f %11.1f %11.1f %11.1f %9.1f "
+                        "%9.1f %9.1f\n",
+                        lines, floorMs, tickMs, peerMs, tickMs / floorMs, tickMs / peerMs, floorCpuMs,
+                        tickCpuMs, sortedTickMs, sortedAllTickMs, filteredTickMs, scrolledGrowingMs,
+                        newLinesCpuMs, longestStallNs / 1e6, hwm / 1024.0);
             std::fflush(stdout);
         }
         QSqlDatabase::database(QStringLiteral("peer"), false).close();
