@@ -57,6 +57,16 @@ void Attachment::cancelOperation() noexcept {
     }
 }
 
+void Attachment::abortConnection() noexcept {
+    try {
+        QuietStatus status;
+        if (handle_)
+            handle_->cancelOperation(&status, fb_cancel_abort);
+    } catch (...) {
+        // The client library could not be had: there is no link to close.
+    }
+}
+
 void Attachment::dropDatabase() {
     handle_.end(
         [&](Firebird::IAttachment* handle) { invoke(codec_, [&](auto* st) { handle->dropDatabase(st); }); });

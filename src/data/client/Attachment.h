@@ -32,6 +32,10 @@ public:
     // waits for it then fails with the server's "operation was cancelled". Meant to be called
     // from another thread while the attachment's own thread waits; never raises.
     void cancelOperation() noexcept;
+    // Closes the attachment's link to the server at once, from another thread too: a call that
+    // waits for the server fails at once, and the server rolls back what was not committed
+    // when it sees the link gone. Only detach() is left to do. Never raises.
+    void abortConnection() noexcept;
 
     Firebird::IAttachment* handle() const { return handle_.get(); }
     const TextCodec& codec() const { return codec_; }

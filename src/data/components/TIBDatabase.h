@@ -43,6 +43,14 @@ public:
             attachment_->cancelOperation();
     }
 
+    // Closes the connection's link to the server at once (see Attachment), under the same
+    // rule as CancelOperation: for an end that must not wait for the server. Close() is then
+    // all that is left.
+    void AbortConnection() noexcept {
+        if (attachment_)
+            attachment_->abortConnection();
+    }
+
     // The attachment; raises DbError when not connected.
     Attachment& attachment() const;
 
