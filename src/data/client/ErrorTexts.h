@@ -38,6 +38,7 @@ inline const QString kTransactionActive = QStringLiteral("Транзакцият
 inline const QString kTransactionNotActive = QStringLiteral("Транзакцията не е активна");
 inline const QString kDataSetNotOpen = QStringLiteral("Наборът от данни не е отворен");
 inline const QString kNoCurrentRowToEdit = QStringLiteral("Няма текущ запис за редактиране");
+inline const QString kReadStopped = QStringLiteral("Четенето на данните е прекъснато");
 inline const QString kDataSetNotEditing = QStringLiteral("Наборът от данни не е в режим на редактиране");
 // %1: the row's key values.
 inline const QString kRowGoneBeforePost =

@@ -13,6 +13,7 @@ TIBDataSet::~TIBDataSet() = default;
 void TIBDataSet::setSelectSQL(const QString& text) {
     Close();
     select_.reset();
+    codec_.reset();
     columns_.clear();
     selectSql_ = text;
 }
@@ -30,6 +31,8 @@ void TIBDataSet::Open() {
     if (!select_)
         select_ = std::make_unique<Statement>(transaction_.transaction(), selectSql_);
     select_->execute(transaction_.transaction());
+    if (!codec_)
+        codec_ = std::make_unique<TextCodec>(select_->codec());
     columns_.clear();
     for (int i = 0; i < select_->columnCount(); ++i) {
         ColumnInfo column = select_->columnInfo(i);
@@ -66,6 +69,8 @@ void TIBDataSet::Close() {
 bool TIBDataSet::fetchOne() {
     if (allFetched_)
         return false;
+    if (stop_ && stop_->load(std::memory_order_relaxed))
+        throw DbError(texts::kReadStopped);
     if (!select_->fetch()) {
         allFetched_ = true;
         return false;
@@ -93,6 +98,23 @@ void TIBDataSet::storeCurrentRow() {
         }
     }
     row.commit();
+}
+
+void TIBDataSet::swapResult(TIBDataSet& other) {
+    const bool wasActive = Active();
+    std::swap(selectSql_, other.selectSql_);
+    std::swap(select_, other.select_);
+    std::swap(codec_, other.codec_);
+    std::swap(columns_, other.columns_);
+    std::swap(rows_, other.rows_);
+    std::swap(current_, other.current_);
+    std::swap(allFetched_, other.allFetched_);
+    std::swap(state_, other.state_);
+    std::swap(pending_, other.pending_);
+    if (wasActive)
+        emit afterClose();
+    if (Active())
+        emit afterOpen();
 }
 
 void TIBDataSet::FetchAll() {
@@ -156,20 +178,20 @@ FieldValue TIBDataSet::value(int row, int column) const {
     if (row < 0 || row >= RecordCount() || column < 0 || column >= FieldCount())
         return {};
     const RowStorage::Cell cell = rows_.cell(row, column);
-    return FieldValue(&columns_[static_cast<size_t>(column)], cell.data, cell.size, &select_->codec());
+    return FieldValue(&columns_[static_cast<size_t>(column)], cell.data, cell.size, codec_.get());
 }
 
 FieldValue TIBDataSet::FieldByName(const QString& name) const {
     const int column = requireField(name);
     if (current_ < 0)
-        return FieldValue(&columns_[static_cast<size_t>(column)], nullptr, -1, &select_->codec());
+        return FieldValue(&columns_[static_cast<size_t>(column)], nullptr, -1, codec_.get());
     const auto edited = pending_.find(column);
     if (edited != pending_.end()) {
         const ColumnInfo* info = &columns_[static_cast<size_t>(column)];
         if (!edited->second)
-            return FieldValue(info, nullptr, -1, &select_->codec());
+            return FieldValue(info, nullptr, -1, codec_.get());
         return FieldValue(info, edited->second->constData(), static_cast<int>(edited->second->size()),
-                          &select_->codec());
+                          codec_.get());
     }
     return value(current_, column);
 }

@@ -3,6 +3,7 @@
 #include "data/client/BlobStream.h"
 #include "data/client/FieldValue.h"
 #include "data/client/Statement.h"
+#include "data/client/TextCodec.h"
 #include "data/components/RowStorage.h"
 #include "data/components/TIBTransaction.h"
 
@@ -10,6 +11,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <optional>
@@ -76,6 +78,14 @@ public:
 
     // Blob text columns (for instance a long log message) are read into the row as text.
     void setInlineTextBlobs(bool inlined) { inlineTextBlobs_ = inlined; }
+    // While `*stop` is set, reading a further row raises DbError (another thread ends a read).
+    void setStopFlag(const std::atomic<bool>* stop) { stop_ = stop; }
+
+    // Trades what the two datasets' selects read (text, statement, columns, rows, position)
+    // for each other's, the settings staying; announced as this one's close and open. The rows
+    // decode with a codec of their own, so that they can be read on one thread while the
+    // other dataset reads on another thread over the same connection.
+    void swapResult(TIBDataSet& other);
 
 signals:
     void afterOpen();
@@ -93,6 +103,9 @@ private:
     QString selectSql_;
     QString modifySql_;
     std::unique_ptr<Statement> select_;
+    // The connection's codec, copied at each open: the connection's own decodes on whichever
+    // thread uses the connection.
+    std::unique_ptr<TextCodec> codec_;
     std::unique_ptr<Statement> modify_;
     std::vector<ColumnInfo> columns_;
     RowStorage rows_;
@@ -100,6 +113,7 @@ private:
     bool allFetched_ = true;
     State state_ = State::Inactive;
     bool inlineTextBlobs_ = false;
+    const std::atomic<bool>* stop_ = nullptr;
     std::map<int, std::optional<QByteArray>> pending_; // edited fields of the current row
 };
 
