@@ -93,9 +93,16 @@ qint64 cpuNow(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID) {
     return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
-// One refresh tick, to its end: the log read and shown.
-void tickToItsEnd(monitor::MonitorParts& parts) {
+// One refresh tick, to its end: the log read on the data module's reading thread and shown.
+void tickToItsEnd(monitor::MonitorParts& parts, app::TMainF& window) {
     parts.aTimerTimer();
+    fb::BackgroundRead& reader = window.DM->IBEuroLogReread;
+    if (!reader.busy())
+        return; // read and shown within the tick's own event processing
+    QEventLoop loop;
+    // After the grid's own connection: the lines are shown by then.
+    QObject::connect(&reader, &fb::BackgroundRead::finished, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 double medianMs(std::vector<qint64> ns) {
@@ -266,7 +273,7 @@ int main(int argc, char** argv) {
 
             // Warm-up, and a check that both show every line.
             rawFetch(transaction);
-            tickToItsEnd(parts);
+            tickToItsEnd(parts, window);
             peerRefresh();
             if (parts.cxGrid1->model()->rowCount() != lines || peerModel.rowCount() != lines)
                 throw std::runtime_error("not every line was shown");
@@ -287,7 +294,7 @@ int main(int argc, char** argv) {
             };
             for (int i = 0; i < runs; ++i) {
                 timed(floorNs, &floorCpuNs, [&] { rawFetch(transaction); });
-                timed(tickNs, &tickCpuNs, [&] { tickToItsEnd(parts); });
+                timed(tickNs, &tickCpuNs, [&] { tickToItsEnd(parts, window); });
                 if (i % 3 == 0)
                     timed(peerNs, nullptr, peerRefresh);
             }
@@ -315,7 +322,7 @@ int main(int argc, char** argv) {
                                    &QEventLoop::quit);
                 loop.exec();
                 parts.aTimer->stop();
-                tickToItsEnd(parts); // after a read the timer started
+                tickToItsEnd(parts, window); // after a read the timer started
             }
 
             // The window thread's own CPU for a tick while the run writes ten lines before each.
@@ -325,25 +332,27 @@ int main(int argc, char** argv) {
                 for (int i = 0, next = lines; i < std::max(3, runs / 3); ++i, next += 10) {
                     exec(database, {fillStatement(next, next + 10)});
                     const qint64 cpu0 = cpuNow(CLOCK_THREAD_CPUTIME_ID);
-                    tickToItsEnd(parts);
+                    tickToItsEnd(parts, window);
                     newLinesCpuNs.push_back(cpuNow(CLOCK_THREAD_CPUTIME_ID) - cpu0);
                 }
                 exec(database, {QStringLiteral("delete from EURO_LOG where LOG_ID > %1").arg(before)});
-                tickToItsEnd(parts);
+                tickToItsEnd(parts, window);
             }
             const double newLinesCpuMs = medianMs(newLinesCpuNs);
 
             // The operator's own sort and filter: what they add to a tick.
             QTableView* view = parts.cxGrid1->view();
             view->sortByColumn(1, Qt::AscendingOrder);
-            const double sortedTickMs = timeRuns(std::max(3, runs / 3), [&] { tickToItsEnd(parts); });
+            const double sortedTickMs = timeRuns(std::max(3, runs / 3), [&] { tickToItsEnd(parts, window); });
             // Every line selected to be copied, while sorted by the message.
             view->selectAll();
-            const double sortedAllTickMs = timeRuns(std::max(3, runs / 3), [&] { tickToItsEnd(parts); });
+            const double sortedAllTickMs =
+                timeRuns(std::max(3, runs / 3), [&] { tickToItsEnd(parts, window); });
             view->clearSelection();
             view->sortByColumn(0, Qt::DescendingOrder);
             parts.cxGrid1->filterEdit()->setText(QStringLiteral("евро"));
-            const double filteredTickMs = timeRuns(std::max(3, runs / 3), [&] { tickToItsEnd(parts); });
+            const double filteredTickMs =
+                timeRuns(std::max(3, runs / 3), [&] { tickToItsEnd(parts, window); });
             parts.cxGrid1->filterEdit()->clear();
 
             // Scrolled away through a few thousand lines, whose heights the view keeps,
@@ -357,7 +366,7 @@ int main(int argc, char** argv) {
             std::vector<qint64> growingNs;
             for (int i = 0, next = lines; i < std::max(3, runs / 3); ++i, next += 3) {
                 exec(database, {fillStatement(next, next + 3)});
-                timed(growingNs, nullptr, [&] { tickToItsEnd(parts); });
+                timed(growingNs, nullptr, [&] { tickToItsEnd(parts, window); });
             }
             const double scrolledGrowingMs = medianMs(growingNs);
             exec(database, {QStringLiteral("delete from EURO_LOG where LOG_ID > %1").arg(newest)});

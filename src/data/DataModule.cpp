@@ -36,7 +36,8 @@ QString ConnectionSettings::databaseName() const {
 
 TDM::TDM(DataModuleNeeds needs, MainWindowLink& window, ConnectionSettings settings)
     : IBT(IBD), IBSQL(IBD, IBT), IBQ(IBD, IBT), IBReports(IBD, IBT), IBEuroLog(IBD, IBT),
-      DIBEuroLog(&IBEuroLog), needs_(needs), window_(window), settings_(std::move(settings)) {
+      DIBEuroLog(&IBEuroLog), IBEuroLogReread(IBD, IBT), needs_(needs), window_(window),
+      settings_(std::move(settings)) {
     // The client library is loaded while the module is set up, before any connection attempt;
     // without it the module cannot be created.
     loadClientLibrary();
@@ -71,6 +72,8 @@ TDM::TDM(DataModuleNeeds needs, MainWindowLink& window, ConnectionSettings setti
 }
 
 TDM::~TDM() {
+    // A read that runs is cancelled: the module's end does not wait for the server.
+    IBEuroLogReread.stop();
     shutDown();
 }
 
@@ -134,21 +137,14 @@ void TDM::IBDAfterConnect() {
     }
 }
 
-void TDM::rereadEuroLog() {
-    try {
-        IBEuroLog.Close();
-        // A new text: the statement is prepared anew on every open.
-        IBEuroLog.setSelectSQL(kLogSelectOrdered);
-        // Kept with the data source, where whatever shows the log reads it on its reload.
-        DIBEuroLog.RawText = readWholeTable(IBEuroLog, IBT);
-    } catch (...) {
-        DIBEuroLog.RawText = {};
-        try {
-            IBEuroLog.Close();
-        } catch (...) {
-        }
-        throw;
-    }
+bool TDM::startEuroLogReread() {
+    // A new text each time: the statement is prepared anew on every read.
+    return IBEuroLogReread.start(kLogSelectOrdered, true);
+}
+
+BackgroundRead::Outcome TDM::takeEuroLogReread() {
+    // Kept with the data source, where whatever shows the log reads it on its reload.
+    return IBEuroLogReread.takeInto(IBEuroLog, DIBEuroLog.RawText);
 }
 
 void TDM::RunStatement(const QString& sql, const Binder& bindParams, const Binder& readColumns) {

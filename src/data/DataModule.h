@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/components/BackgroundRead.h"
 #include "data/components/IBComponents.h"
 
 #include <QString>
@@ -67,6 +68,8 @@ public:
     TIBDataSet IBReports;
     TIBDataSet IBEuroLog;
     TDataSource DIBEuroLog;
+    // Reads the log for the monitor's refresh on a thread of its own.
+    BackgroundRead IBEuroLogReread;
 
     void IBDBeforeConnect();
     void IBDAfterConnect();
@@ -82,9 +85,14 @@ public:
     // On failure rolls back retaining (when IBT is active) and raises the error.
     void RunStatement(const QString& sql, const Binder& bindParams, const Binder& readColumns);
 
-    // The monitor's refresh: reads EURO_LOG whole again, newest line first. On failure the
-    // log is left closed (a half-read log would look complete) and the error is raised.
-    void rereadEuroLog();
+    // The monitor's refresh, off the window's thread: starts reading EURO_LOG whole again,
+    // newest line first, within IBT. False, and nothing starts, while the last read runs or is
+    // not yet taken in. Until it is taken, IBD and IBT are the reading thread's.
+    bool startEuroLogReread();
+    // Once IBEuroLogReread's finished() came: IBEuroLog holds the rows read, what they carry as
+    // raw bytes goes to DIBEuroLog. A failed read leaves the log closed (a half-read log would
+    // look complete); the outcome says whether the connection itself is gone.
+    BackgroundRead::Outcome takeEuroLogReread();
 
     const DataModuleNeeds& needs() const { return needs_; }
     const ConnectionSettings& settings() const { return settings_; }

@@ -33,6 +33,8 @@ void MonitorParts::dataModuleCreated(app::TMainF& window) {
         if (window.DM) {
             cxGrid1->setDataSource(&window.DM->DIBEuroLog);
             cxGrid1->readSucceeded(QDateTime::currentDateTime());
+            QObject::connect(&window.DM->IBEuroLogReread, &fb::BackgroundRead::finished, &window,
+                             [this] { euroLogRead(); });
         }
     } catch (...) {
         // Start-up goes on: the grid shows what it could read, and the next tick reads again.
@@ -41,29 +43,40 @@ void MonitorParts::dataModuleCreated(app::TMainF& window) {
 
 void MonitorParts::aTimerTimer() {
     try {
-        if (window_ && window_->bConnected2DB && window_->DM) {
-            fb::TDM& dm = *window_->DM;
-            bool failed = false;
-            cxGrid1->refresh([&dm, &failed] {
-                try {
-                    dm.rereadEuroLog();
-                } catch (...) {
-                    failed = true; // the grid shows none of the log until a tick succeeds
-                }
-            });
-            const QDateTime now = QDateTime::currentDateTime();
-            if (failed)
-                cxGrid1->readFailed(now, !dm.IBD.TestConnected());
-            else
-                cxGrid1->readSucceeded(now);
-        }
+        // The log is read on the data module's reading thread (euroLogRead() shows it). A tick
+        // that comes while the last read still runs is skipped, not queued behind it: the next
+        // tick reads whatever came meanwhile, and a slow server gathers no backlog of reads.
+        if (window_ && window_->bConnected2DB && window_->DM)
+            window_->DM->startEuroLogReread();
     } catch (...) {
         // Nothing of a refresh reaches the operator; the next tick tries again.
     }
+    // Kept though the tick no longer waits for the server: what became due runs within the
+    // tick, as the frame expects of it (a first activation's warning waits for the loop).
     if (window_)
         window_->processPendingEvents(); // a modal box due meanwhile waits for the event loop
     else
         QCoreApplication::processEvents();
+}
+
+void MonitorParts::euroLogRead() {
+    try {
+        if (!window_ || !window_->DM)
+            return;
+        fb::TDM& dm = *window_->DM;
+        fb::BackgroundRead::Outcome outcome;
+        // Only what was read changes hands here: the window's thread never waits for the server.
+        cxGrid1->refresh([&dm, &outcome] { outcome = dm.takeEuroLogReread(); });
+        if (!outcome.taken)
+            return;
+        const QDateTime now = QDateTime::currentDateTime();
+        if (outcome.read)
+            cxGrid1->readSucceeded(now);
+        else
+            cxGrid1->readFailed(now, outcome.connectionLost); // the grid shows none of the log
+    } catch (...) {
+        // Nothing of a refresh reaches the operator; the next tick tries again.
+    }
 }
 
 } // namespace monitor

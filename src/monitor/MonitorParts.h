@@ -18,11 +18,14 @@ public:
     void formCreated(app::TMainF& window) override;
     void dataModuleCreated(app::TMainF& window) override;
 
-    // The refresh tick: while connected, reopen the log within the default transaction with
-    // the newest line first. A failure empties the grid until a later tick succeeds; no box
-    // and no status panel tells of it, but the grid's bar does, with whether the connection
-    // itself is gone. Pending window events are processed in every case.
+    // The refresh tick: while connected, starts reading the log again within the default
+    // transaction, newest line first, on the data module's reading thread; skipped while the
+    // last read still runs. Pending window events are processed in every case.
     void aTimerTimer();
+    // A read ended: the grid shows its lines, keeping the reader's place. A failure empties
+    // the grid until a later read succeeds; no box and no status panel tells of it, but the
+    // grid's bar does, with whether the connection itself is gone.
+    void euroLogRead();
 
     LogGrid* cxGrid1 = nullptr;
     QTimer* aTimer = nullptr;

@@ -24,6 +24,12 @@ Monitor::Monitor(const QString& databaseName, bool show)
 
 Monitor::~Monitor() = default;
 
+void Monitor::tick() {
+    parts.aTimerTimer();
+    if (window.DM && !QTest::qWaitFor([&] { return !window.DM->IBEuroLogReread.busy(); }, 60000))
+        qWarning("the monitor's read did not end");
+}
+
 void Monitor::settle() {
     const bool settled = QTest::qWaitFor(
         [&] {

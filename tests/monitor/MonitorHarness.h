@@ -51,7 +51,8 @@ struct Monitor {
     // LOG_ID of each shown row, top to bottom.
     QList<qint64> ids() const;
     QString footer() const { return grid().footer()->cellText(0); }
-    void tick() { parts.aTimerTimer(); }
+    // A refresh tick, to the end of its read: the lines it read are shown.
+    void tick();
     // Waits until geometry changes and the deferred fitting of rows have run.
     void settle();
     // Shows the window at this size and waits for it to settle.
