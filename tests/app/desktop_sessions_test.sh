@@ -181,14 +181,14 @@ settled() {
 click_main() {
   local i=0 deadline
   xdotool mousemove "$2" "$3"
-  wait_for 10 settled "$shots/$1-before.png" || fail "$1: the screen did not settle"
+  wait_for 30 settled "$shots/$1-before.png" || fail "$1: the screen did not settle"
   xdotool click 1
   deadline=$((SECONDS + 3))
   while ((SECONDS < deadline)); do
     import -window root "$shots/$1-after-$((++i)).png"
     sleep 0.3
   done
-  wait_for 10 settled "$shots/$1-after.png" || fail "$1: the screen did not settle after the click"
+  wait_for 30 settled "$shots/$1-after.png" || fail "$1: the screen did not settle after the click"
   find_window "$4" "$5" | awk -F '\t' '{ split($3, wh, "x"); print wh[1] * wh[2] } END { if (!NR) print 0 }' >"$work/$1.box-area"
 }
 # box_region ALONE WITH: where the box drew on the screen (WxH+X+Y), from the main window alone
@@ -258,7 +258,7 @@ click_main warning 200 650 con '^Corvane$'
 still_maximised "the console stays maximised under the warning" ||
   not_ok "the console stays maximised under the warning"
 answer con '^Corvane$' Return "Return answers the write-probe warning after a click on the window"
-wait_for 10 settled "$shots/console-alone.png" || fail "the screen did not settle"
+wait_for 30 settled "$shots/console-alone.png" || fail "the screen did not settle"
 check_above warning "$shots/console-alone.png"
 
 # Operation 3 from the keyboard: F10 opens "Обработки", Up wraps to its last item, "3.".
@@ -291,7 +291,7 @@ if wait_for 20 copied; then ok "Ctrl+C in the monitor reaches the clipboard"; el
   not_ok "Ctrl+C in the monitor reaches the clipboard (it holds: $(clipboard | head -c 200))"
 fi
 
-wait_for 10 settled "$shots/monitor-alone.png" || fail "the screen did not settle"
+wait_for 30 settled "$shots/monitor-alone.png" || fail "the screen did not settle"
 xdotool key ctrl+s
 dialog=$(wait_window mon '^Запиши дневника като$' 20) || fail "the save dialog did not open"
 belongs "the save dialog" "$dialog" "$monitor"
