@@ -81,8 +81,8 @@ void BackgroundRead::run() {
         read();
         lock.relock();
         finished_ = true;
-        QMetaObject::invokeMethod(
-            this, [this] { emit finished(); }, Qt::QueuedConnection);
+        const auto announce = [this] { emit finished(); };
+        QMetaObject::invokeMethod(this, announce, Qt::QueuedConnection);
     }
 }
 
