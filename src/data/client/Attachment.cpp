@@ -47,24 +47,27 @@ void Attachment::detach() {
         [&](Firebird::IAttachment* handle) { invoke(codec_, [&](auto* st) { handle->detach(st); }); });
 }
 
-void Attachment::cancelOperation() noexcept {
+namespace {
+
+// fb_cancel_raise or fb_cancel_abort, from any thread. Never raises: without the client
+// library there is nothing running to stop and no link to close.
+void cancel(Firebird::IAttachment* attachment, int option) noexcept {
     try {
         QuietStatus status;
-        if (handle_)
-            handle_->cancelOperation(&status, fb_cancel_raise);
+        if (attachment)
+            attachment->cancelOperation(&status, option);
     } catch (...) {
-        // The client library could not be had: there is nothing running to stop.
     }
 }
 
+} // namespace
+
+void Attachment::cancelOperation() noexcept {
+    cancel(handle_.get(), fb_cancel_raise);
+}
+
 void Attachment::abortConnection() noexcept {
-    try {
-        QuietStatus status;
-        if (handle_)
-            handle_->cancelOperation(&status, fb_cancel_abort);
-    } catch (...) {
-        // The client library could not be had: there is no link to close.
-    }
+    cancel(handle_.get(), fb_cancel_abort);
 }
 
 void Attachment::dropDatabase() {
