@@ -1,14 +1,14 @@
 // What the programs ask of Windows itself, run on Windows (here under Wine): the version read
-// from the running executable's own resources, the write probe's file, the backup that never
-// replaces a file, a template file held for the program alone, the system's reasons in
-// Bulgarian, and the places where the office's Firebird client is looked for.
+// from the running executable's own resources, the write probe's file, the monitor's save, a
+// template file held for the program alone, the system's reasons in Bulgarian, and the places
+// where the office's Firebird client is looked for. The backup that never replaces a file is
+// test_whole_file's, which runs here too.
 
 #include "app/core/ExclusiveFile.h"
 #include "app/core/FileError.h"
 #include "app/core/Frame.h"
 #include "app/core/SavedFile.h"
 #include "app/core/SystemReason.h"
-#include "app/core/WholeFile.h"
 #include "data/client/ClientLibrary.h"
 
 #include <QDir>
@@ -45,7 +45,6 @@ private slots:
     void probeInWritableFolder();
     void probeLeavesExistingFileAlone();
     void probeInMissingFolder();
-    void backupNeverReplacesAFile();
     void savedFileReplacesTheOldOneWhole();
     void savedFileRefused_data();
     void savedFileRefused();
@@ -93,21 +92,6 @@ void WindowsPlatformTest::probeLeavesExistingFileAlone() {
 void WindowsPlatformTest::probeInMissingFolder() {
     QTemporaryDir dir;
     QVERIFY(!app::CanWriteToFolder(dir.filePath(QStringLiteral("missing"))));
-}
-
-void WindowsPlatformTest::backupNeverReplacesAFile() {
-    QTemporaryDir dir;
-    const QString first = dir.filePath(QStringLiteral("B_INVOICE_260115103000.FR3"));
-    writeFile(first, "the older backup");
-    app::WholeFile backup(dir.path(), QStringLiteral("B_INVOICE"), first);
-    backup.write("new bytes", 9);
-    const QString got = backup.publishNew(
-        [&](int n) { return n == 1 ? first : dir.filePath(QStringLiteral("B_INVOICE_%1.FR3").arg(n)); }, 3);
-    QCOMPARE(got, dir.filePath(QStringLiteral("B_INVOICE_2.FR3")));
-    QCOMPARE(contentOf(first), QByteArray("the older backup"));
-    QCOMPARE(contentOf(got), QByteArray("new bytes"));
-    // No temporary is left beside them.
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
 void WindowsPlatformTest::savedFileReplacesTheOldOneWhole() {
