@@ -37,6 +37,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libqt6sql6-ibase
   libgl-dev
+  libxcb1-dev
   firebird-dev
   libboost-dev
   xvfb xauth x11-utils x11-xserver-utils xdotool xclip imagemagick openbox fonts-dejavu-core

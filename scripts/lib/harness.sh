@@ -169,6 +169,55 @@ reliability_setup() {
   [[ -n $name ]] || fail "the demo database could not be made"
 }
 
+# setup WHAT SQL: runs SQL on the demo database; fails the test, saying WHAT, on an error
+setup() {
+  isqlq "$name" "$2" >"$work/setup.out" || true
+  ! grep -q -i -e error -e failed "$work/setup.out" || fail "$1 could not be set up: $(cat "$work/setup.out")"
+}
+# install_test_spin: slow work on the demo database's server, on demand. TEST_SLOW holds how
+# long the next call of TEST_SPIN spins (then it is back to 0); TEST_SPIN notes, committed at
+# once, that it began (`spins` counts the calls, `spun N` holds once there were N).
+install_test_spin() {
+  setup "the slow work" "
+create table TEST_SLOW (DELAY_MS integer);
+create table TEST_SPINS (STARTED timestamp);
+insert into TEST_SLOW values (0);
+commit;
+set term ^ ;
+create procedure TEST_SPIN returns (X integer) as
+  declare D integer; declare T0 timestamp;
+begin
+  select DELAY_MS from TEST_SLOW into :D;
+  if (D > 0) then begin
+    in autonomous transaction do begin
+      update TEST_SLOW set DELAY_MS = 0;
+      insert into TEST_SPINS values (cast('NOW' as timestamp));
+    end
+    T0 = cast('NOW' as timestamp);
+    while (datediff(millisecond from T0 to cast('NOW' as timestamp)) < D) do X = 0;
+  end
+  X = 0;
+  suspend;
+end^
+set term ; ^
+commit;"
+}
+spins() { value "$name" "select count(*) from TEST_SPINS;"; }
+spun() { [[ $(spins) == "$1" ]]; }
+# slow_payments: operation 2.1's first update of CASH_PAYMENTS, after the other tables are
+# converted, spins as TEST_SLOW says (install_test_spin first)
+slow_payments() {
+  setup "the slow update" "
+set term ^ ;
+create trigger TEST_SLOW_PAYMENT for CASH_PAYMENTS after update position 99 as
+  declare X integer;
+begin
+  select X from TEST_SPIN into :X;
+end^
+set term ; ^
+commit;"
+}
+
 # ---- programs
 # launch NAME DIR CMD...: runs CMD in DIR; its pid in $work/NAME.pid, its output in
 # $work/NAME.log, its exit status, once it has ended, in $work/NAME.rc.
@@ -267,6 +316,12 @@ start_wayland_display() {
 shot() {
   [[ -n $harness_display ]] || return 0
   import -window root "${shots:-$work/shots}/$1.png"
+}
+# changed A B [REGION]: how many pixels of two screenshots differ (in REGION, WxH+X+Y)
+changed() {
+  local n
+  n=$(compare -metric AE -fuzz 3% ${3:+-extract "$3"} "$1" "$2" null: 2>&1 || true)
+  echo "${n%%.*}"
 }
 
 # window NAME REGEX SECONDS: id of NAME's first visible window whose title matches, menus

@@ -151,12 +151,6 @@ belongs() {
 }
 
 # ---- "above", from what the screen shows
-# changed A B [REGION]: how many pixels of two screenshots differ (in REGION, WxH+X+Y)
-changed() {
-  local n
-  n=$(compare -metric AE -fuzz 3% ${3:+-extract "$3"} "$1" "$2" null: 2>&1 || true)
-  echo "${n%%.*}"
-}
 # without_pointer FILE OUT: FILE with the pointer's place (a square of 64 pixels) painted over
 without_pointer() {
   local x y

@@ -114,41 +114,10 @@ for signal in TERM INT HUP; do
   done
 done
 
-# setup WHAT SQL: runs SQL on the demo database; fails the test, saying WHAT, on an error
-setup() {
-  isqlq "$name" "$2" >"$work/setup.out" || true
-  ! grep -q -i -e error -e failed "$work/setup.out" || fail "$1 could not be set up: $(cat "$work/setup.out")"
-}
-
-# Slow work on the server, on demand: TEST_SLOW holds how long the next call of TEST_SPIN
-# spins (then it is back to 0); TEST_SPIN notes, committed at once, that it began.
+install_test_spin
 setup "the slow reads" "
-create table TEST_SLOW (DELAY_MS integer);
-create table TEST_SPINS (STARTED timestamp);
-insert into TEST_SLOW values (0);
-commit;
-set term ^ ;
-create procedure TEST_SPIN returns (X integer) as
-  declare D integer; declare T0 timestamp;
-begin
-  select DELAY_MS from TEST_SLOW into :D;
-  if (D > 0) then begin
-    in autonomous transaction do begin
-      update TEST_SLOW set DELAY_MS = 0;
-      insert into TEST_SPINS values (cast('NOW' as timestamp));
-    end
-    T0 = cast('NOW' as timestamp);
-    while (datediff(millisecond from T0 to cast('NOW' as timestamp)) < D) do X = 0;
-  end
-  X = 0;
-  suspend;
-end^
-set term ; ^
-commit;
 alter table EURO_LOG add SPIN computed by ((select X from TEST_SPIN));
 commit;"
-spins() { value "$name" "select count(*) from TEST_SPINS;"; }
-spun() { [[ $(spins) == "$1" ]]; }
 
 log "3. while the monitor's tick waits for the server"
 isqlq "$name" "insert into EURO_LOG (LOG_MSG) values ('един ред'); commit;" >/dev/null
@@ -171,15 +140,7 @@ log "4. while operation 2.1 runs in the console"
 unset QT_QPA_PLATFORM
 start_display
 amounts_before=$(amounts "$name")
-setup "the slow update" "
-set term ^ ;
-create trigger TEST_SLOW_PAYMENT for CASH_PAYMENTS after update position 99 as
-  declare X integer;
-begin
-  select X from TEST_SPIN into :X;
-end^
-set term ; ^
-commit;"
+slow_payments
 converted_before_payments() {
   [[ $(value "$name" "select count(*) from EURO_LOG where LOG_MSG containing 'превалутирани';") != 0 ]]
 }
