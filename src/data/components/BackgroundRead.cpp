@@ -5,7 +5,6 @@
 
 #include <QElapsedTimer>
 #include <QMetaObject>
-#include <QMutexLocker>
 #include <QThread>
 
 #include <utility>
@@ -53,33 +52,32 @@ bool BackgroundRead::start(const QString& sql, bool inlineTextBlobs) {
         thread_ = std::make_unique<Thread>(*this);
         thread_->start();
     }
-    QMutexLocker lock(&mutex_);
+    std::lock_guard lock(mutex_);
     sql_ = sql;
     inlineTextBlobs_ = inlineTextBlobs;
     finished_ = false;
     readDue_ = true;
     busy_ = true;
-    wake_.wakeAll();
+    wake_.notify_all();
     return true;
 }
 
 void BackgroundRead::run() {
-    QMutexLocker lock(&mutex_);
+    std::unique_lock lock(mutex_);
     for (;;) {
-        while (!quit_ && !readDue_ && !dropDue_)
-            wake_.wait(&mutex_);
+        wake_.wait(lock, [this] { return quit_ || readDue_ || dropDue_; });
         if (quit_)
             return;
         if (std::exchange(dropDue_, false)) {
             lock.unlock();
             rows_.setSelectSQL(QString()); // the former rows, and the statement that read them
-            lock.relock();
+            lock.lock();
             continue;
         }
         readDue_ = false;
         lock.unlock();
         read();
-        lock.relock();
+        lock.lock();
         finished_ = true;
         const auto announce = [this] { emit finished(); };
         QMetaObject::invokeMethod(this, announce, Qt::QueuedConnection);
@@ -92,7 +90,7 @@ void BackgroundRead::read() {
     QString sql;
     bool inlineTextBlobs = false;
     {
-        QMutexLocker lock(&mutex_);
+        std::lock_guard lock(mutex_);
         sql = sql_;
         inlineTextBlobs = inlineTextBlobs_;
     }
@@ -111,7 +109,7 @@ void BackgroundRead::read() {
         if (!stopping_)
             outcome.connectionLost = !database_.TestConnected();
     }
-    QMutexLocker lock(&mutex_);
+    std::lock_guard lock(mutex_);
     outcome_ = outcome;
     raw_ = std::move(raw);
 }
@@ -119,7 +117,7 @@ void BackgroundRead::read() {
 BackgroundRead::Outcome BackgroundRead::takeInto(TIBDataSet& dataSet, RawTextColumns& raw) {
     Outcome outcome;
     {
-        QMutexLocker lock(&mutex_);
+        std::lock_guard lock(mutex_);
         if (!finished_)
             return {};
         finished_ = false;
@@ -130,9 +128,9 @@ BackgroundRead::Outcome BackgroundRead::takeInto(TIBDataSet& dataSet, RawTextCol
     // free the former ones.
     busy_ = false;
     dataSet.swapResult(rows_);
-    QMutexLocker lock(&mutex_);
+    std::lock_guard lock(mutex_);
     dropDue_ = true;
-    wake_.wakeAll();
+    wake_.notify_all();
     return outcome;
 }
 
@@ -141,9 +139,9 @@ void BackgroundRead::stop() noexcept {
         return;
     stopping_ = true;
     {
-        QMutexLocker lock(&mutex_);
+        std::lock_guard lock(mutex_);
         quit_ = true;
-        wake_.wakeAll();
+        wake_.notify_all();
     }
     // A read that waits for the server is cancelled there; one that works on its rows stops at
     // its next row; one the server goes on with loses the connection.

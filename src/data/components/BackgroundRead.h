@@ -3,13 +3,13 @@
 #include "data/components/TIBDataSet.h"
 #include "data/components/WholeTableRead.h"
 
-#include <QMutex>
 #include <QObject>
 #include <QString>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 class QThread;
 
@@ -65,9 +65,10 @@ private:
     std::unique_ptr<QThread> thread_;
     bool busy_ = false; // the owner's
 
-    // Shared with the reading thread, under mutex_.
-    QMutex mutex_;
-    QWaitCondition wake_;
+    // Shared with the reading thread, under mutex_. The standard's lock rather than Qt's:
+    // ThreadSanitizer sees through it to the system's, and checks the handover.
+    std::mutex mutex_;
+    std::condition_variable wake_;
     bool readDue_ = false;
     bool dropDue_ = false;
     bool quit_ = false;
