@@ -153,6 +153,11 @@ void BackgroundRead::stop() noexcept {
         else
             database_.AbortConnection();
     }
+    // QThread::wait() hands the thread's last writes over through Qt's own lock, which
+    // ThreadSanitizer cannot see; the thread left run() by releasing ours, so taking it once
+    // more shows the same handover to the tool.
+    mutex_.lock();
+    mutex_.unlock();
     thread_.reset();
 }
 
