@@ -8,7 +8,7 @@ namespace fb {
 
 // The rows a dataset has read, kept compactly: the bytes of every cell in one arena, as the
 // server sent them (a VARCHAR's characters without their length, a CHAR's padded to its
-// width), located by offset and size. A row is stored whole or not at all.
+// width), a row's cells one after the other. A row is stored whole or not at all.
 class RowStorage {
 public:
     struct Cell {
@@ -52,7 +52,7 @@ public:
     void reset(int columnCount);
 
     int columnCount() const { return columns_; }
-    int rowCount() const { return rows_; }
+    int rowCount() const { return static_cast<int>(rowStarts_.size()); }
     Cell cell(int row, int column) const;
 
     RowAppender appendRow() { return RowAppender(*this); }
@@ -60,19 +60,17 @@ public:
     void replaceCell(int row, int column, const char* data, int size);
 
 private:
-    struct Slot {
-        qint64 offset;
-        int size; // -1: null
-    };
-
-    Slot& slot(int row, int column) {
-        return slots_[static_cast<size_t>(row) * static_cast<size_t>(columns_) + static_cast<size_t>(column)];
+    int& size(int row, int column) {
+        return sizes_[static_cast<size_t>(row) * static_cast<size_t>(columns_) + static_cast<size_t>(column)];
     }
 
     int columns_;
-    int rows_ = 0;
+    // A row's cells lie one after the other in the arena, from the row's start: its cells'
+    // sizes locate each of them (20 bytes a row of three cells, where an offset for each cell
+    // took 48; a log re-read every two seconds is held twice while it is read).
     std::vector<char> arena_;
-    std::vector<Slot> slots_; // rows_ * columns_, and the cells of a row being appended
+    std::vector<qint64> rowStarts_; // one a row
+    std::vector<int> sizes_;        // rows * columns, and the cells of a row being appended; -1: null
 };
 
 } // namespace fb
