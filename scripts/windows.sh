@@ -10,8 +10,9 @@
 #            version or this script's build options change (about 25 minutes on two cores);
 #            with CORVANE_QT_ARCHIVE=DIR, unpacked from an archive there whose stamp matches
 #   build    the CMake preset "windows" in build-windows/: programs and their tests
-#   release  build-windows/release/: the installer Corvane-VERSION-setup.exe, the zip of the
-#            same files, and the debug symbols apart (scripts/windows/make-release.sh)
+#   release  build-windows/release/: the folder Corvane-VERSION that `cmake --install` makes
+#            (cmake/WindowsRelease.cmake), CPack's installer Corvane-VERSION-setup.exe and zip
+#            Corvane-VERSION-windows-x86_64.zip of it, and Corvane-VERSION-debug-symbols.zip
 #   test     the test preset "windows": the Qt Test programs under Wine, and the installed
 #            programs in real windows (tests/windows/wine_release_test.sh)
 set -euo pipefail
@@ -156,7 +157,20 @@ step_build() {
 }
 
 step_release() {
-  "$project/scripts/windows/make-release.sh" "$project/build-windows"
+  local build=$project/build-windows version
+  [[ -f $build/CPackConfig.cmake ]] || die "no $build/CPackConfig.cmake: run '$prog build' first"
+  # Installed from an up-to-date build only: what it installs is what was built last.
+  (cd "$project" && cmake --build --preset windows -j"$(nproc)" >/dev/null) || die "the build is not up to date and does not build"
+  version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+  rm -rf "$build/release"
+  cmake --install "$build" --prefix "$build/release/Corvane-$version" >"$build/release-install.log" ||
+    { cat "$build/release-install.log" >&2; die "installing the release folder failed"; }
+  cpack --config "$build/CPackConfig.cmake" -B "$build/release" >"$build/release-cpack.log" ||
+    { cat "$build/release-cpack.log" >&2; die "cpack failed"; }
+  rm -rf "$build/release/_CPack_Packages"
+  (cd "$build/release/symbols" && cmake -E tar cf "../Corvane-$version-debug-symbols.zip" --format=zip "Corvane-$version")
+  rm -rf "$build/release/symbols"
+  (cd "$build/release" && find . -maxdepth 1 -type f -printf '%12s  %P\n' | sort -k2)
 }
 
 step_test() {
