@@ -11,6 +11,7 @@
 #     work folder and the office's files are.
 # The older installer is made here by CPack from the release folder, with a lower version
 # and one file more.
+# Also the installers' version resources, and the size "Apps and features" shows.
 # Usage: wine_installer_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -37,6 +38,19 @@ cpack --config "$build/CPackConfig.cmake" -G NSIS -B "$work/older" \
   -D "CPACK_INSTALLED_DIRECTORIES=$folder;.;$work/older-only;." >"$work/older.log" 2>&1 ||
   fail "cpack made no older installer: $(tail -n 20 "$work/older.log")"
 older=$work/older/Corvane-$older_version-setup.exe
+
+# pe_version FILE: the file version in FILE's version resource, from its fixed part, which
+# starts with the signature FEEF04BD and holds the four numbers as 16-bit little-endian
+# words in the order b a, d c.
+pe_version() {
+  local bytes
+  bytes=$(wrestool -x --raw -t 16 "$1" 2>/dev/null | od -An -v -tx1 | tr -s ' \n' '  ') || true
+  [[ $bytes =~ \ bd\ 04\ ef\ fe\ ..\ ..\ ..\ ..\ (..)\ (..)\ (..)\ (..)\ (..)\ (..)\ (..)\ (..)\  ]] || return 0
+  local m=("${BASH_REMATCH[@]:1}")
+  echo "$((16#${m[3]}${m[2]})).$((16#${m[1]}${m[0]})).$((16#${m[7]}${m[6]})).$((16#${m[5]}${m[4]}))"
+}
+expect "the installer's version resource" "$version" "$(pe_version "$installer")"
+expect "the older installer's version resource" "$older_version" "$(pe_version "$older")"
 
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe,winemenubuilder.exe=d"
 wineboot -i >/dev/null 2>&1
@@ -97,6 +111,13 @@ uninstall_value() {
     }' "$WINEPREFIX/system.reg"
 }
 
+# The size "Apps and features" shows, in KiB: the files' own, each rounded up at most.
+estimated_size() {
+  wineserver -w
+  awk '/^\[/ { inside = index($0, "\\\\Uninstall\\\\Corvane]") > 0 }
+    inside && index($0, "\"EstimatedSize\"=dword:") == 1 { print substr($0, 23) }' "$WINEPREFIX/system.reg"
+}
+
 # ---- /WORKDIR must be a full path
 for workdir in 'Office' 'C:Office' 'Office\Sub'; do
   expect "/WORKDIR=$workdir: the installer's status" 2 "$(run_installer "$installer" /S "/WORKDIR=$workdir")"
@@ -107,6 +128,14 @@ done
 expect "installed by default" 0 "$(run_installer "$installer" /S)"
 expect_start_in "by default" 'C:\Program Files\Corvane'
 expect "by default: the work folder recorded" 'C:\Program Files\Corvane' "$(uninstall_value WorkFolder)"
+bytes=$(find "$folder" -type f -printf '%s\n' | awk '{ s += $1 } END { print s }')
+files=$(find "$folder" -type f | wc -l)
+size=$((16#$(estimated_size)))
+if ((size * 1024 >= bytes && size * 1024 < bytes + 1024 * (files + 1))); then
+  ok "by default: the estimated size, $size KiB for $bytes bytes"
+else
+  not_ok "by default: the estimated size is $size KiB for $bytes bytes in $files files"
+fi
 expect "uninstalled" 0 "$(run_installer "$drive/Program Files/Corvane/uninstall.exe" /S)"
 files_of_prefix >"$work/after-default.txt"
 diff -u "$work/before.txt" "$work/after-default.txt" >&2 || not_ok "by default: the uninstaller left or removed files"
