@@ -38,7 +38,7 @@ fi
 # The cross tools, Wine and the installer's maker, beside the project's own packages.
 # The 32-bit C compiler makes a test's 32-bit DLL, the client a 64-bit program cannot load.
 windows_packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
-  gcc-mingw-w64-i686-posix wine wine64 nsis zip unzip icoutils dpkg-dev xz-utils)
+  gcc-mingw-w64-i686-posix wine wine64 nsis icoutils dpkg-dev xz-utils)
 install_windows_packages() {
   local missing=() p
   for p in "${windows_packages[@]}"; do
