@@ -13,8 +13,8 @@ endif()
 
 set(release_name Corvane-${CORVANE_FILE_VERSION})
 # The folder `cmake --install` fills for CPack (its debug information goes to symbols/ beside it).
-set(CORVANE_RELEASE_DIR ${CMAKE_BINARY_DIR}/release)
-set(release_stage ${CORVANE_RELEASE_DIR}/${release_name})
+set(release_dir ${CMAKE_BINARY_DIR}/release)
+set(release_stage ${release_dir}/${release_name})
 
 install(TARGETS Corvane Vantrel RUNTIME DESTINATION .)
 # Debian's Qt leaves the plugins' packages out of find_package(Qt6): this one is named.
@@ -63,9 +63,8 @@ install(CODE "
 set(CPACK_GENERATOR "NSIS;ZIP")
 set(CPACK_INSTALL_CMAKE_PROJECTS "")
 set(CPACK_INSTALLED_DIRECTORIES "${release_stage};.")
-set(CPACK_PACKAGE_DIRECTORY ${CORVANE_RELEASE_DIR})
+set(CPACK_PACKAGE_DIRECTORY ${release_dir})
 set(CPACK_PACKAGE_NAME Corvane)
-set(CPACK_PACKAGE_VENDOR Corvane)
 set(CPACK_PACKAGE_VERSION ${CORVANE_FILE_VERSION})
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Corvane)
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Corvane)

@@ -170,7 +170,9 @@ step_release() {
   rm -rf "$build/release/_CPack_Packages"
   (cd "$build/release/symbols" && cmake -E tar cf "../Corvane-$version-debug-symbols.zip" --format=zip "Corvane-$version")
   rm -rf "$build/release/symbols"
-  (cd "$build/release" && find . -maxdepth 1 -type f -printf '%12s  %P\n' | sort -k2)
+  # What ships, then the artefacts, in bytes.
+  (cd "$build/release/Corvane-$version" && find . -type f -printf '%12s  %P\n' | LC_ALL=C sort -k2)
+  (cd "$build/release" && find . -maxdepth 1 -type f -printf '%12s  %P\n' | LC_ALL=C sort -k2)
 }
 
 step_test() {
