@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The start-up block of both programs, under Wine, when the client library cannot be used:
 # no such file, a file of that name that is no library, a 32-bit client (a 64-bit program
-# cannot load it), a 64-bit DLL that is no client. Each time the program must run on with
+# cannot load it), a 64-bit DLL that is no client, a client that gives no master interface. Each time the program must run on with
 # "Not Connected to DB" in status panel 2: no crash, no box of the system's.
 # Usage: client_library_test.sh STARTUP_PROBE.exe NOT_A_CLIENT.dll SOURCE_DIR
 set -euo pipefail
@@ -10,7 +10,7 @@ not_a_client=$2
 src=$(cd "$3" && pwd)
 work=$(dirname "$probe")/client-library
 rm -rf "$work"
-mkdir -p "$work"/{text,win32,other}
+mkdir -p "$work"/{text,win32,other,nomaster}
 # shellcheck source=scripts/lib/harness.sh
 source "$src/scripts/lib/harness.sh"
 run=$src/scripts/windows/wine-run.sh
@@ -22,6 +22,26 @@ printf 'void* fb_get_master_interface(void) { return 0; }\nlong fb_interpret(cha
 i686-w64-mingw32-gcc-posix -shared -o "$work/win32/gds32.dll" "$work/win32/client.c" ||
   fail "no 32-bit DLL could be made"
 cp "$not_a_client" "$work/other/gds32.dll"
+# A 64-bit DLL with a client's entry points whose master interface is null.
+cat >"$work/planted.c" <<'EOF'
+#include <windows.h>
+BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID reserved) {
+  (void)reserved;
+  if (reason == DLL_PROCESS_ATTACH) {
+    wchar_t mark[MAX_PATH];
+    DWORD n = GetModuleFileNameW(self, mark, MAX_PATH);
+    if (n > 0 && n + 8 < MAX_PATH) {
+      lstrcatW(mark, L".loaded");
+      CloseHandle(CreateFileW(mark, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL));
+    }
+  }
+  return TRUE;
+}
+void* fb_get_master_interface(void) { return 0; }
+long fb_interpret(char* b, unsigned n, const void* v) { (void)b; (void)n; (void)v; return 0; }
+EOF
+x86_64-w64-mingw32-gcc-posix -shared -o "$work/nomaster/gds32.dll" "$work/planted.c" ||
+  fail "no planted DLL could be made"
 
 windows_path() { winepath -w "$1" 2>/dev/null; }
 cases=(
@@ -29,6 +49,7 @@ cases=(
   "not a library|$(windows_path "$work/text/gds32.dll")"
   "32-bit client|$(windows_path "$work/win32/gds32.dll")"
   "not a client|$(windows_path "$work/other/gds32.dll")"
+  "no master interface|$(windows_path "$work/nomaster/gds32.dll")"
 )
 for entry in "${cases[@]}"; do
   name=${entry%%|*}

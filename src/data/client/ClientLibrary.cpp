@@ -136,7 +136,13 @@ QString ClientLibrary::load() {
             reasons << QStringLiteral("%1: not a Firebird 3 client library").arg(file);
             continue;
         }
-        master_ = getMaster();
+        Firebird::IMaster* master = getMaster();
+        if (!master) {
+            // Every later call goes through it: a library that gives none is no client.
+            reasons << QStringLiteral("%1: gives no master interface").arg(file);
+            continue;
+        }
+        master_ = master;
         interpret_ = interpret;
         return {};
     }
