@@ -34,9 +34,14 @@ const char* const kInstallationFolders[] = {"lib"};
 void* openLibrary(const QString& file, QString& error) {
 #ifdef _WIN32
     const QString native = QDir::toNativeSeparators(file);
-    // A full path: the DLLs the client imports are then looked for in its own folder first.
+    // Never the current folder, nor PATH: the office's work folder is often shared and
+    // writable by every clerk, and a gds32.dll put there would run in both programs. A full
+    // path: the DLLs the client imports come from its own folder, the programs' folder and
+    // the system's. A bare name: the programs' folder and the system's.
+    const DWORD flags = QDir::isAbsolutePath(file)
+                            ? LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS
+                            : LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32;
     // No box of the system's for a file that is not a DLL or not for this machine.
-    const DWORD flags = QDir::isAbsolutePath(file) ? LOAD_WITH_ALTERED_SEARCH_PATH : 0;
     const UINT previousMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     HMODULE module = LoadLibraryExW(reinterpret_cast<LPCWSTR>(native.utf16()), nullptr, flags);
     const DWORD code = module ? 0 : GetLastError();
