@@ -54,6 +54,9 @@ signals:
     // The read ended, on the owner's thread: takeInto() now.
     void finished();
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     class Thread;
     void run();
