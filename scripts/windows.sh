@@ -14,7 +14,9 @@
 #            (cmake/WindowsRelease.cmake), CPack's installer Corvane-VERSION-setup.exe and zip
 #            Corvane-VERSION-windows-x86_64.zip of it, and Corvane-VERSION-debug-symbols.zip
 #   test     the test preset "windows": the Qt Test programs under Wine, and the installed
-#            programs in real windows (tests/windows/wine_release_test.sh)
+#            programs in real windows (tests/windows/wine_release_test.sh), also against a
+#            private server through the client bridge that it builds first in
+#            build-windows/client-bridge/ (tests/windows/client-bridge/, a test fixture only)
 set -euo pipefail
 project=$(cd "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/.." && pwd -P)
 prog=$(basename "$0")
@@ -37,8 +39,10 @@ fi
 
 # The cross tools, Wine and the installer's maker, beside the project's own packages.
 # The 32-bit C compiler makes a test's 32-bit DLL, the client a 64-bit program cannot load.
+# Wine's own tools and Python build the tests' client bridge, a Winelib library.
 windows_packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
-  gcc-mingw-w64-i686-posix wine wine64 nsis icoutils dpkg-dev xz-utils)
+  gcc-mingw-w64-i686-posix wine wine64 nsis icoutils dpkg-dev xz-utils
+  wine64-tools libwine-dev python3)
 install_windows_packages() {
   local missing=() p
   for p in "${windows_packages[@]}"; do
@@ -184,6 +188,9 @@ step_test() {
     cp /usr/share/fonts/truetype/dejavu/*.ttf "$qt_prefix/lib/fonts.tmp/"
     mv "$qt_prefix/lib/fonts.tmp" "$qt_prefix/lib/fonts"
   fi
+  # No Windows build of the Firebird client can be had here: the tests that reach a server
+  # load this Winelib library in its place, which forwards to Debian's libfbclient.so.2.
+  "$project/tests/windows/client-bridge/build.sh" "$project/build-windows/client-bridge"
   ctest --preset windows
 }
 
