@@ -8,7 +8,11 @@
 #     (localhost/PORT:/path): connected, its caption with the firm's number, the last run's
 #     log (Cyrillic, WIN1251 on the wire) kept in Backup\ and emptied from the database;
 #   - the monitor on the same database while lines are written to the log one by one: each
-#     line on top of its grid, newest first, as the operator copies them.
+#     line on top of its grid, newest first, as the operator copies them;
+#   - the console's operations 1, 2.1 and 2.2 (each confirmed), 3, each answered by a box
+#     (screenshots): the amounts in euro, the templates replaced, each old one backed up whole
+#     in Backup\; 2.2 after 2.1 refused by the server (its box shows the Bulgarian prefix);
+#   - both closed: status 0, no attachment left on the server.
 # Usage: wine_database_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -91,16 +95,95 @@ sleep 1
 shot monitor-grid
 ok "monitor: each of ${#messages[@]} lines on top of its grid as it was written, newest first"
 
-# ---- both closed as an operator closes them: each detaches from the server and ends with 0
+# Each program is closed as an operator closes it (Alt+F4): it detaches and ends with 0.
 # shellcheck disable=SC2016 # MON$ is the server's name for its monitoring tables
 attached() { value "$name" 'select count(*) from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> current_connection and MON$REMOTE_PROTOCOL is not null;'; }
-expect "both programs attached to the server" 2 "$(attached)"
-for program in monitor console; do
-  [[ $program == monitor ]] && window=$monitor || window=$console
-  focus "$window"
+close_window() { # NAME WINDOW
+  focus "$2"
   xdotool key --clearmodifiers alt+F4
-  wait_for 30 ended "$program" || fail "$program did not end when its window was closed"
-  expect "$program's exit status" 0 "$(<"$work/$program.rc")"
+  wait_for 30 ended "$1" || fail "$1 did not end when its window was closed"
+  expect "$1's exit status" 0 "$(<"$work/$1.rc")"
+}
+expect "both programs attached to the server" 2 "$(attached)"
+# The monitor closed first: the console's menus and boxes are then the only windows on top.
+close_window monitor "$monitor"
+
+# ---- the console's four operations from its menu: 1, 2.1 (Yes), 2.2 (Yes), 3
+# The templates as stored before, to compare their backups with.
+isqlq "$name" 'recreate table OLD_REPORTS (ID varchar(31), DESCR blob sub_type 0); commit;
+insert into OLD_REPORTS select ID, DESCR from REPORTS; commit;' >>"$work/isql.log"
+# A menu is a window of its own that the window manager does not frame.
+unframed() {
+  local id
+  for id in $(xdotool search --all --onlyvisible --name '' 2>/dev/null); do
+    if xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes'; then echo "$id"; fi
+  done
+}
+menu_shown() { [[ $(unframed | sort) != "$before_menu" ]]; }
+# operate DOWNS: "Обработки" opened with the mouse, then DOWNS presses of Down (the keyboard
+# skips disabled items) and Return.
+operate() {
+  local deadline=$((SECONDS + 20))
+  before_menu=$(unframed | sort)
+  until menu_shown; do
+    ((SECONDS < deadline)) || fail "the console's menu did not open"
+    focus "$console"
+    xdotool mousemove --window "$console" 45 10 click 1
+    wait_for 3 menu_shown || true
+  done
+  for _ in $(seq "$1"); do xdotool key Down; done
+  xdotool key Return
+}
+# answer LABEL KEY SECONDS: waits for the console's box (titled "Corvane"), keeps its
+# screenshot, answers it with KEY until it is gone.
+answer() {
+  local id
+  wait_for "$3" one_window_titled Corvane || fail "$1: no box within $3 s"
+  id=$(windows_titled Corvane)
+  sleep 0.5 # drawn in full
+  shot "$1"
+  box_gone() { ! windows_titled Corvane | grep -qx "$id"; }
+  for _ in 1 2 3 4 5; do
+    focus "$id"
+    xdotool key --clearmodifiers "$2"
+    wait_for 4 box_gone && return 0
+  done
+  fail "$1: the box did not close"
+}
+operate 1
+answer op1-success Return 120
+operate 1
+answer op21-confirmation alt+Cyrillic_de 15
+answer op21-success Return 300
+operate 1
+answer op22-confirmation alt+Cyrillic_de 15
+answer op22-server-error Return 60
+operate 2
+answer op3-success Return 300
+ok "operations 1, 2.1, 2.2 and 3 each answered with a box"
+
+expect "kept in euro" EUR "$(value "$name" 'select CURRENCY from EURO_STATE;')"
+declare -A euro=([1]=613.77 [2]=21.05 [3]=68.83 [5]=1000.00 [6]=-68.83)
+for id in "${!euro[@]}"; do
+  expect "CASH_PAYMENTS $id in euro" "${euro[$id]}" "$(value "$name" "select AMOUNT from CASH_PAYMENTS where ID = $id;")"
 done
+hex_of() { od -An -v -tx1 <"$1" | tr -d ' \n'; }
+for t in BILLBEFORE INVOICE IORDER EORDER; do
+  expect "template $t stored as its file" same \
+    "$(value "$name" "select iif(DESCR = cast(x'$(hex_of "$demo/$t.fr3")' as blob sub_type 0), 'same', 'differs') from REPORTS where ID = '$t';")"
+done
+# Operation 1 backs up the four, operation 3 IORDER and EORDER again: each backup whole, the
+# first of each the template as it was stored before.
+for t in BILLBEFORE:1 INVOICE:1 IORDER:2 EORDER:2; do
+  mapfile -t files < <(find "$demo/Backup" -name "B_${t%:*}_*.FR3" | sort)
+  expect "backups of ${t%:*}" "${t#*:}" "${#files[@]}"
+  ((${#files[@]})) || continue
+  expect "the first backup of ${t%:*} is the old template" same \
+    "$(value "$name" "select iif(DESCR = cast(x'$(hex_of "${files[0]}")' as blob sub_type 0), 'same', 'differs') from OLD_REPORTS where ID = '${t%:*}';")"
+done
+expect "no partial backup left" "" "$(find "$demo/Backup" -name '.*' -type f)"
+
+
+close_window console "$console"
 expect "no attachment left on the server" 0 "$(attached)"
 checks_done
