@@ -12,11 +12,15 @@
 #   - the console's operations 1, 2.1 and 2.2 (each confirmed), 3, each answered by a box
 #     (screenshots): the amounts in euro, the templates replaced, each old one backed up whole
 #     in Backup\; 2.2 after 2.1 refused by the server (its box shows the Bulgarian prefix);
+#   - operation 3 again while another Windows program holds IORDER.fr3 open without sharing:
+#     its second box tells of LoadReport's failure, the stored template and the backups as
+#     they were;
 #   - both closed: status 0, no attachment left on the server.
-# Usage: wine_database_test.sh BUILD_DIR SOURCE_DIR
+# Usage: wine_database_test.sh BUILD_DIR SOURCE_DIR HOLD_FILE.exe
 set -euo pipefail
 build=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
+hold_file=$3
 work=$build/wine-database
 shots=$build/wine-database-artefacts
 "$src/scripts/fb-server.sh" stop "$work/fb" >/dev/null 2>&1 || true
@@ -183,6 +187,23 @@ for t in BILLBEFORE:1 INVOICE:1 IORDER:2 EORDER:2; do
 done
 expect "no partial backup left" "" "$(find "$demo/Backup" -name '.*' -type f)"
 
+
+# ---- a template held open without sharing by another program: operation 3 fails at it
+cp "$demo/IORDER.fr3" "$work/IORDER.stored"
+printf 'changed since\r\n' >>"$demo/IORDER.fr3"
+launch holder "$demo" wine "$hold_file" IORDER.fr3 "$(winepath -w "$work/held")" "$(winepath -w "$work/release")"
+wait_for 30 test -e "$work/held" || fail "the other program did not take IORDER.fr3"
+operate 2
+# The procedure's success first; then the template stage's failure.
+answer op3-held-procedure Return 60
+answer op3-held-template Return 60
+expect "IORDER as stored before" same \
+  "$(value "$name" "select iif(DESCR = cast(x'$(hex_of "$work/IORDER.stored")' as blob sub_type 0), 'same', 'differs') from REPORTS where ID = 'IORDER';")"
+for t in IORDER EORDER; do
+  expect "no new backup of $t" 2 "$(find "$demo/Backup" -name "B_${t}_*.FR3" | wc -l)"
+done
+touch "$work/release"
+wait_for 20 ended holder || fail "the other program did not let IORDER.fr3 go"
 
 close_window console "$console"
 expect "no attachment left on the server" 0 "$(attached)"
