@@ -15,7 +15,9 @@
 #   - operation 3 again while another Windows program holds IORDER.fr3 open without sharing:
 #     its second box tells of LoadReport's failure, the stored template and the backups as
 #     they were;
-#   - both closed: status 0, no attachment left on the server.
+#   - both closed: status 0, no attachment left on the server;
+#   - the console started in a folder with Cyrillic letters and a space, on the database
+#     there: connected, and the server names its attachment by that very path.
 # Usage: wine_database_test.sh BUILD_DIR SOURCE_DIR HOLD_FILE.exe
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -207,4 +209,25 @@ wait_for 20 ended holder || fail "the other program did not let IORDER.fr3 go"
 
 close_window console "$console"
 expect "no attachment left on the server" 0 "$(attached)"
+
+# ---- a database in a folder with Cyrillic letters, named on the command line; the console
+# started in that folder
+cyrillic="$work/Кантора Пловдив"
+cyrillic_name=$(DEMO_INVOICES=200 "$src/scripts/create-demo-db.sh" "$cyrillic" "$port" 2>"$work/demo.err" | tail -n 1) ||
+  fail "the demo database in a Cyrillic folder could not be made: $(cat "$work/demo.err")"
+launch cyrillic "$cyrillic" wine "$home/Corvane.exe" "localhost/$port:$cyrillic/Tarvel.FDB"
+wait_for 60 one_window_titled 'Corvane,  Рег.№ 4711' || {
+  shot cyrillic-not-connected
+  fail "the console showed no window 'Corvane,  Рег.№ 4711' on $cyrillic/Tarvel.FDB"
+}
+console=$(windows_titled 'Corvane,  Рег.№ 4711')
+wait_for 20 maximised "$console" || fail "the console was not maximised at its first activation"
+sleep 2 # painted in full
+shot cyrillic-connected
+# shellcheck disable=SC2016 # MON$ is the server's name for its monitoring tables
+expect "the server's name of the console's attachment" "$cyrillic/Tarvel.FDB" \
+  "$(isqlq "$cyrillic_name" 'set heading off; select MON$ATTACHMENT_NAME from MON$ATTACHMENTS
+     where MON$ATTACHMENT_ID <> current_connection and MON$REMOTE_PROTOCOL is not null;' |
+    sed -e 's/ *$//' -e '/^$/d')"
+close_window cyrillic "$console"
 checks_done
