@@ -17,7 +17,9 @@
 #     they were;
 #   - both closed: status 0, no attachment left on the server;
 #   - the console started in a folder with Cyrillic letters and a space, on the database
-#     there: connected, and the server names its attachment by that very path.
+#     there: connected, and the server names its attachment by that very path; then the
+#     session's end (wineboot --end-session) while its operation 2.1 runs: the console ends,
+#     and the conversion is rolled back whole on the server.
 # Usage: wine_database_test.sh BUILD_DIR SOURCE_DIR HOLD_FILE.exe
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -104,6 +106,8 @@ ok "monitor: each of ${#messages[@]} lines on top of its grid as it was written,
 # Each program is closed as an operator closes it (Alt+F4): it detaches and ends with 0.
 # shellcheck disable=SC2016 # MON$ is the server's name for its monitoring tables
 attached() { value "$name" 'select count(*) from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> current_connection and MON$REMOTE_PROTOCOL is not null;'; }
+# shellcheck disable=SC2016 # the same
+no_attachment_on() { [[ $(value "$1" 'select count(*) from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> current_connection and MON$REMOTE_PROTOCOL is not null;') == 0 ]]; }
 close_window() { # NAME WINDOW
   focus "$2"
   xdotool key --clearmodifiers alt+F4
@@ -229,5 +233,55 @@ expect "the server's name of the console's attachment" "$cyrillic/Tarvel.FDB" \
   "$(isqlq "$cyrillic_name" 'set heading off; select MON$ATTACHMENT_NAME from MON$ATTACHMENTS
      where MON$ATTACHMENT_ID <> current_connection and MON$REMOTE_PROTOCOL is not null;' |
     sed -e 's/ *$//' -e '/^$/d')"
-close_window cyrillic "$console"
+
+# ---- the session's end during operation 2.1 there: cancelled on the server, rolled back whole
+# The conversion's last table made slow at its first update: TEST_SPIN spins for DELAY_MS once
+# (then it is back to 0), and notes, committed at once, that it began.
+isqlq "$cyrillic_name" "
+create table TEST_SLOW (DELAY_MS integer);
+create table TEST_SPINS (STARTED timestamp);
+insert into TEST_SLOW values (0);
+commit;
+set term ^ ;
+create procedure TEST_SPIN returns (X integer) as
+  declare D integer; declare T0 timestamp;
+begin
+  select DELAY_MS from TEST_SLOW into :D;
+  if (D > 0) then begin
+    in autonomous transaction do begin
+      update TEST_SLOW set DELAY_MS = 0;
+      insert into TEST_SPINS values (cast('NOW' as timestamp));
+    end
+    T0 = cast('NOW' as timestamp);
+    while (datediff(millisecond from T0 to cast('NOW' as timestamp)) < D) do X = 0;
+  end
+  X = 0;
+  suspend;
+end^
+create trigger TEST_SLOW_PAYMENT for CASH_PAYMENTS after update position 99 as
+  declare X integer;
+begin
+  select X from TEST_SPIN into :X;
+end^
+set term ; ^
+commit;
+update TEST_SLOW set DELAY_MS = 60000;
+commit;" >"$work/slow.log"
+! grep -qi 'error\|failed' "$work/slow.log" || fail "the slow update could not be set up: $(cat "$work/slow.log")"
+amounts_before=$(amounts "$cyrillic_name")
+spinning() { [[ $(value "$cyrillic_name" 'select count(*) from TEST_SPINS;') == 1 ]]; }
+converted_some() {
+  [[ $(value "$cyrillic_name" "select count(*) from EURO_LOG where LOG_MSG containing 'превалутирани';") != 0 ]]
+}
+operate 2
+answer cyrillic-op21-confirmation alt+Cyrillic_de 15
+wait_for 60 spinning || fail "2.1 did not reach its last table"
+converted_some || fail "2.1 had converted nothing before its last table: nothing to roll back"
+shot cyrillic-op21-running
+ended_at=$SECONDS
+wine wineboot --end-session >/dev/null 2>&1 || true
+wait_for 30 ended cyrillic || fail "the session's end did not end the console during 2.1"
+ok "the session's end ended the console during 2.1 in $((SECONDS - ended_at)) s (status $(<"$work/cyrillic.rc"))"
+wait_for 20 no_attachment_on "$cyrillic_name" || fail "the server kept the console's attachment"
+expect "2.1 rolled back whole on the server" "$amounts_before" "$(amounts "$cyrillic_name")"
 checks_done
