@@ -24,6 +24,8 @@ QByteArray contentOf(const QString& path) {
 // disks does. /dev/shm is a memory file system on Debian (Z:\dev\shm under Wine).
 std::unique_ptr<QTemporaryDir> folderOnAnotherDisk(const QString& near) {
 #ifdef Q_OS_WIN
+    // Wine shows the whole Linux tree as one volume, Z:, whatever file system a folder is on.
+    Q_UNUSED(near);
     const QString base = QStringLiteral("Z:/dev/shm");
 #else
     const QString base = QStringLiteral("/dev/shm");
