@@ -49,10 +49,19 @@ void DataModuleTest::databaseName_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("expected");
+#ifdef Q_OS_WIN
+    // The current folder as Qt gives it there, with forward slashes; the server gets a
+    // Windows path.
+    QTest::newRow("no argument") << QStringList{} << "C:/Office"
+                                 << "127.0.0.1:C:\\Office\\Tarvel.FDB";
+    QTest::newRow("root folder") << QStringList{} << "C:/"
+                                 << "127.0.0.1:C:\\Tarvel.FDB";
+#else
     QTest::newRow("no argument") << QStringList{} << "/srv/office"
                                  << "127.0.0.1:/srv/office/Tarvel.FDB";
     QTest::newRow("root folder") << QStringList{} << "/"
                                  << "127.0.0.1:/Tarvel.FDB";
+#endif
     QTest::newRow("first argument, unchanged")
         << QStringList{"192.168.1.5/3051:D:\\Data\\Tarvel.FDB", "ignored"} << "/srv"
         << "192.168.1.5/3051:D:\\Data\\Tarvel.FDB";
