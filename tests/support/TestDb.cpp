@@ -6,8 +6,13 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTcpServer>
 #include <QtGlobal>
+
+#ifdef Q_OS_WIN
+#include <winsock2.h> // the Windows build's Qt has no network module
+#else
+#include <QTcpServer>
+#endif
 
 namespace testdb {
 
@@ -81,13 +86,36 @@ QString connectionName(const QString& path) {
     return QStringLiteral("127.0.0.1/%1:%2").arg(serverPort()).arg(path);
 }
 
-QString unreachableName() {
-    // A port that was free a moment ago: nothing listens there.
+namespace {
+
+// A loopback port that was free a moment ago: nothing listens there.
+quint16 closedPort() {
+#ifdef Q_OS_WIN
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    const SOCKET probe = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int length = sizeof address;
+    bind(probe, reinterpret_cast<sockaddr*>(&address), length);
+    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    closesocket(probe);
+    WSACleanup();
+    return ntohs(address.sin_port);
+#else
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     const quint16 port = probe.serverPort();
     probe.close();
-    return QStringLiteral("127.0.0.1/%1:/nonexistent/Tarvel.FDB").arg(port);
+    return port;
+#endif
+}
+
+} // namespace
+
+QString unreachableName() {
+    return QStringLiteral("127.0.0.1/%1:/nonexistent/Tarvel.FDB").arg(closedPort());
 }
 
 TestDatabase::TestDatabase(const QString& name, const QString& charset)
