@@ -11,7 +11,7 @@ idl=/usr/include/firebird/FirebirdInterface.idl
 prog=$(basename "$0")
 
 stamp=$( {
-  cat "$here/gen_thunks.py" "$here/bridge.c" "$here/client.spec" "$here/build.sh" "$idl"
+  cat "$here/gen_thunks.py" "$here/bridge.c" "$here/exports.txt" "$here/build.sh" "$idl"
   dpkg-query -W -f='${Package} ${Version}\n' wine64-tools libwine-dev libfbclient2 gcc
 } | sha256sum | cut -c1-16)
 if [[ $(cat "$out/.stamp" 2>/dev/null) == "$stamp" && -f $out/gds32.dll && -f $out/fbclient.dll ]]; then
@@ -24,9 +24,11 @@ python3 "$here/gen_thunks.py" "$idl" "$out/obj/bridge_thunks.h"
 # Compiled once, linked under both names: a cold build takes 25 CPU s, not 37.
 winegcc -m64 -c -O2 -Wall -Wextra -Werror -I"$out/obj" -o "$out/obj/bridge.o" "$here/bridge.c"
 for name in gds32 fbclient; do
-  # The spec file's name is the module's: each DLL knows itself by the name it is loaded as.
-  cp "$here/client.spec" "$out/obj/$name.spec"
-  winegcc -m64 -shared -o "$out/obj/$name.dll.so" "$out/obj/$name.spec" "$out/obj/bridge.o" -ldl -lpthread
+  # winegcc takes the exports from a file of Wine's own format and the module's name from that
+  # file's name: each DLL knows itself by the name it is loaded as.
+  exports=$out/obj/$name.spec
+  cp "$here/exports.txt" "$exports"
+  winegcc -m64 -shared -o "$out/obj/$name.dll.so" "$exports" "$out/obj/bridge.o" -ldl -lpthread
   cp "$out/obj/$name.dll.so" "$out/$name.dll"
 done
 echo "$stamp" >"$out/.stamp"
