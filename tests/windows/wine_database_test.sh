@@ -19,7 +19,10 @@
 #   - the console started in a folder with Cyrillic letters and a space, on the database
 #     there: connected, and the server names its attachment by that very path; then the
 #     session's end (wineboot --end-session) while its operation 2.1 runs: the console ends,
-#     and the conversion is rolled back whole on the server.
+#     and the conversion is rolled back whole on the server;
+#   - the client found through the registry's default instance (C:\Firebird\fbclient.dll), none
+#     beside the programs: connected; then the session's end while the console is idle: it
+#     ends with status 0, detached.
 # Usage: wine_database_test.sh BUILD_DIR SOURCE_DIR HOLD_FILE.exe
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -284,4 +287,28 @@ wait_for 30 ended cyrillic || fail "the session's end did not end the console du
 ok "the session's end ended the console during 2.1 in $((SECONDS - ended_at)) s (status $(<"$work/cyrillic.rc"))"
 wait_for 20 no_attachment_on "$cyrillic_name" || fail "the server kept the console's attachment"
 expect "2.1 rolled back whole on the server" "$amounts_before" "$(amounts "$cyrillic_name")"
+
+# ---- the client found through the registry's default instance, not beside the programs;
+# then the session's end while the program is idle
+rm -f "$home/gds32.dll"
+instance="$WINEPREFIX/drive_c/Firebird"
+mkdir -p "$instance"
+cp "$bridge" "$instance/fbclient.dll"
+wine reg add 'HKLM\SOFTWARE\Firebird Project\Firebird Server\Instances' /v DefaultInstance /t REG_SZ \
+  /d 'C:\Firebird' /f /reg:64 >/dev/null 2>&1 || fail "the default instance could not be registered"
+wineserver -w
+launch registered "$demo" wine "$home/Corvane.exe" "$database"
+wait_for 60 one_window_titled 'Corvane,  Рег.№ 4711' || {
+  shot registered-not-connected
+  fail "the console did not connect through the registered instance's client"
+}
+sleep 2 # painted in full
+shot registered-connected
+ok "console: connected through C:\\Firebird\\fbclient.dll, the registry's default instance"
+ended_at=$SECONDS
+wine wineboot --end-session >/dev/null 2>&1 || true
+wait_for 30 ended registered || fail "the session's end did not end the idle console"
+expect "the idle console's exit status at the session's end" 0 "$(<"$work/registered.rc")"
+wait_for 20 no_attachment_on "$name" || fail "the server kept the idle console's attachment"
+ok "the session's end ended the idle console in $((SECONDS - ended_at)) s, detached"
 checks_done
