@@ -4,8 +4,10 @@
 //  (b) what a Qt developer would write: QSqlQueryModel on the QIBASE driver in a QTableView,
 //      all rows fetched and resizeRowsToContents();
 //  (c) peak memory (VmHWM) of a running Vantrel process.
-// Also how late the window's event loop answers while the real timer ticks, and the window
-// thread's own CPU time for a tick that brings ten new lines.
+// Also how late the window's event loop answers while the real timer ticks ("stall"), beside
+// how late it answers while the same rows are fetched on the window's thread at each tick, as
+// a refresh that waits for the server there does ("sync stall"); and the window thread's own
+// CPU time for a tick that brings ten new lines.
 // Runs a Firebird server of its own (scripts/fb-server.sh) and stops it at the end.
 //
 //   bench_monitor_tick [SIZES...]     e.g. bench_monitor_tick 1000 10000 100000
@@ -221,10 +223,10 @@ int main(int argc, char** argv) {
             throw std::runtime_error(peerDb.lastError().text().toStdString());
 
         const QSize windowSize(1200, 760);
-        std::printf("%-8s %9s %9s %9s %8s %8s %11s %11s %11s %11s %11s %11s %9s %9s %9s\n", "lines",
+        std::printf("%-8s %9s %9s %9s %8s %8s %11s %11s %11s %11s %11s %11s %9s %9s %9s %10s\n", "lines",
                     "floor ms", "tick ms", "peer ms", "tick/fl", "tick/pr", "floor cpu", "tick cpu",
-                    "msgsort ms", "msg+all ms", "filter ms", "scroll+3 ms", "+10 wcpu", "stall ms",
-                    "HWM MiB");
+                    "msgsort ms", "msg+all ms", "filter ms", "scroll+3 ms", "+10 wcpu", "stall ms", "HWM MiB",
+                    "sync stall");
         int filled = 0;
         for (int lines : sizes) {
             for (int from = filled; from < lines; from += 20000)
@@ -305,25 +307,41 @@ int main(int argc, char** argv) {
             // The window between ticks: the real timer runs for three ticks while a heartbeat every
             // 5 ms measures how late, at worst, the event loop answered.
             constexpr int kBeatMs = 5;
-            qint64 longestStallNs = 0;
-            {
+            // measureStall(start, stop): the longest lateness of a 5 ms heartbeat over three
+            // refresh intervals while `start` has something run.
+            const auto measureStall = [&](const std::function<void()>& start,
+                                          const std::function<void()>& stop) {
+                qint64 longestNs = 0;
                 QElapsedTimer sinceBeat;
                 sinceBeat.start();
                 QTimer heartbeat;
                 heartbeat.setTimerType(Qt::PreciseTimer);
                 QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-                    longestStallNs = std::max(longestStallNs, sinceBeat.nsecsElapsed() - kBeatMs * 1'000'000);
+                    longestNs = std::max(longestNs, sinceBeat.nsecsElapsed() - kBeatMs * 1'000'000);
                     sinceBeat.restart();
                 });
                 heartbeat.start(kBeatMs);
-                parts.aTimer->start();
+                start();
                 QEventLoop loop;
                 QTimer::singleShot(3 * monitor::MonitorParts::kRefreshInterval + 500, &loop,
                                    &QEventLoop::quit);
                 loop.exec();
-                parts.aTimer->stop();
-                tickToItsEnd(parts, window); // after a read the timer started
-            }
+                stop();
+                return longestNs;
+            };
+            // Before: the same rows fetched on the window's thread at each tick, as a refresh that
+            // waits for the server there does (the tick took 0.96-1.07 times this fetch).
+            QTimer syncTick;
+            syncTick.setInterval(monitor::MonitorParts::kRefreshInterval);
+            QObject::connect(&syncTick, &QTimer::timeout, [&] { rawFetch(transaction); });
+            const qint64 syncStallNs = measureStall([&] { syncTick.start(); }, [&] { syncTick.stop(); });
+            // After: the monitor's own timer, its reads on their thread.
+            const qint64 longestStallNs =
+                measureStall([&] { parts.aTimer->start(); },
+                             [&] {
+                                 parts.aTimer->stop();
+                                 tickToItsEnd(parts, window); // after a read the timer started
+                             });
 
             // The window thread's own CPU for a tick while the run writes ten lines before each.
             std::vector<qint64> newLinesCpuNs;
@@ -376,10 +394,10 @@ int main(int argc, char** argv) {
             QString vantrelLog;
             const qint64 hwm = peakMemoryKb(database, &vantrelLog);
             std::printf("%-8d %9.1f %9.1f %9.1f %8.2f %8.3f %11.1f %11.1f %11.1f %11.1f %11.1f %11.1f %9.1f "
-                        "%9.1f %9.1f\n",
+                        "%9.1f %9.1f %10.1f\n",
                         lines, floorMs, tickMs, peerMs, tickMs / floorMs, tickMs / peerMs, floorCpuMs,
                         tickCpuMs, sortedTickMs, sortedAllTickMs, filteredTickMs, scrolledGrowingMs,
-                        newLinesCpuMs, longestStallNs / 1e6, hwm / 1024.0);
+                        newLinesCpuMs, longestStallNs / 1e6, hwm / 1024.0, syncStallNs / 1e6);
             std::fflush(stdout);
         }
         QSqlDatabase::database(QStringLiteral("peer"), false).close();
