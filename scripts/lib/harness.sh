@@ -187,12 +187,17 @@ set term ^ ;
 create procedure TEST_SPIN returns (X integer) as
   declare D integer; declare T0 timestamp;
 begin
-  select DELAY_MS from TEST_SLOW into :D;
-  if (D > 0) then begin
-    in autonomous transaction do begin
+  -- Read in a transaction of its own: Firebird 4.0's read-committed statements keep one
+  -- snapshot for their whole run (read consistency), so a conversion calling this row by row
+  -- would go on seeing the delay it reset, and spin at every row.
+  in autonomous transaction do begin
+    select DELAY_MS from TEST_SLOW into :D;
+    if (D > 0) then begin
       update TEST_SLOW set DELAY_MS = 0;
       insert into TEST_SPINS values (cast('NOW' as timestamp));
     end
+  end
+  if (D > 0) then begin
     T0 = cast('NOW' as timestamp);
     while (datediff(millisecond from T0 to cast('NOW' as timestamp)) < D) do X = 0;
   end
