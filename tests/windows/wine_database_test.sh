@@ -238,39 +238,11 @@ expect "the server's name of the console's attachment" "$cyrillic/Tarvel.FDB" \
     sed -e 's/ *$//' -e '/^$/d')"
 
 # ---- the session's end during operation 2.1 there: cancelled on the server, rolled back whole
-# The conversion's last table made slow at its first update: TEST_SPIN spins for DELAY_MS once
-# (then it is back to 0), and notes, committed at once, that it began.
-isqlq "$cyrillic_name" "
-create table TEST_SLOW (DELAY_MS integer);
-create table TEST_SPINS (STARTED timestamp);
-insert into TEST_SLOW values (0);
-commit;
-set term ^ ;
-create procedure TEST_SPIN returns (X integer) as
-  declare D integer; declare T0 timestamp;
-begin
-  select DELAY_MS from TEST_SLOW into :D;
-  if (D > 0) then begin
-    in autonomous transaction do begin
-      update TEST_SLOW set DELAY_MS = 0;
-      insert into TEST_SPINS values (cast('NOW' as timestamp));
-    end
-    T0 = cast('NOW' as timestamp);
-    while (datediff(millisecond from T0 to cast('NOW' as timestamp)) < D) do X = 0;
-  end
-  X = 0;
-  suspend;
-end^
-create trigger TEST_SLOW_PAYMENT for CASH_PAYMENTS after update position 99 as
-  declare X integer;
-begin
-  select X from TEST_SPIN into :X;
-end^
-set term ; ^
-commit;
-update TEST_SLOW set DELAY_MS = 60000;
-commit;" >"$work/slow.log"
-! grep -qi 'error\|failed' "$work/slow.log" || fail "the slow update could not be set up: $(cat "$work/slow.log")"
+# The conversion's last table made slow at its first update (the harness's TEST_SPIN, on the
+# database there): it spins for 60 s once, and notes, committed at once, that it began.
+name=$cyrillic_name install_test_spin
+name=$cyrillic_name slow_payments
+isqlq "$cyrillic_name" "update TEST_SLOW set DELAY_MS = 60000; commit;" >"$work/slow.log"
 amounts_before=$(amounts "$cyrillic_name")
 spinning() { [[ $(value "$cyrillic_name" 'select count(*) from TEST_SPINS;') == 1 ]]; }
 converted_some() {
