@@ -9,6 +9,9 @@
 #     log (Cyrillic, WIN1251 on the wire) kept in Backup\ and emptied from the database;
 #   - the monitor on the same database while lines are written to the log one by one: each
 #     line on top of its grid, newest first, as the operator copies them;
+#   - the monitor on a log whose messages are UTF8: a line that code page 1251 lacks shown
+#     exact; the order chosen with a click on a heading kept across ticks; the log saved with
+#     Ctrl+S through the system's save dialog, whole, in that order, as UTF-8;
 #   - the console's operations 1, 2.1 and 2.2 (each confirmed), 3, each answered by a box
 #     (screenshots): the amounts in euro, the templates replaced, each old one backed up whole
 #     in Backup\; 2.2 after 2.1 refused by the server (its box shows the Bulgarian prefix);
@@ -95,11 +98,12 @@ copied() {
   xclip -selection clipboard -o 2>/dev/null | tr -d '\r' | cut -f 2
 }
 messages=('Начало на превалутирането' 'Таблица TARIFF: 12 реда' 'Таблица INVOICES – готово' 'Край: всичко е наред')
+# shown: the grid holds the messages `expected`, in its order.
+shown() { [[ $(copied) == "$expected" ]]; }
 expected=""
 for message in "${messages[@]}"; do
   log_line "$message"
   expected=$message${expected:+$'\n'}$expected
-  shown() { [[ $(copied) == "$expected" ]]; }
   wait_for 20 shown || fail "the monitor's grid did not show '$message' on top: $(copied | tr '\n' '|')"
 done
 sleep 1
@@ -120,6 +124,65 @@ close_window() { # NAME WINDOW
 expect "both programs attached to the server" 2 "$(attached)"
 # The monitor closed first: the console's menus and boxes are then the only windows on top.
 close_window monitor "$monitor"
+
+# ---- the monitor over a log whose messages are UTF8 (a database of its own): a line the code
+# page lacks, the order the operator chose kept across ticks, the log saved with Ctrl+S
+utf8=$work/utf8
+mkdir -p "$utf8"
+utf8_name=localhost/$port:$utf8/LOG.FDB
+isql-fb -q -user SYSDBA -password plumdrake >>"$work/isql.log" 2>&1 <<SQL || fail "the UTF8 log database could not be made"
+create database '$utf8_name' default character set WIN1251;
+create table FIRMA (ID integer, NAME varchar(100), GRAD varchar(50));
+create table EURO_LOG (LOG_ID integer not null primary key,
+  LOG_MSG varchar(4000) character set UTF8, LOG_TS timestamp);
+commit;
+SQL
+utf8_line() { isqlq "$utf8_name" "insert into EURO_LOG values ($1, '$2', '2025-03-01 10:00:0$1'); commit;" >>"$work/isql.log"; }
+isqlq "$utf8_name" "insert into FIRMA values (4711, 'Нотариус', 'Пловдив'); commit;" >>"$work/isql.log"
+utf8_line 1 'Начало на превалутирането'
+launch utf8_monitor "$utf8" wine "$home/Vantrel.exe" "$utf8_name"
+wait_for 60 one_window_titled 'Vantrel,  Рег.№ 4711' || fail "the monitor on the UTF8 log showed no window"
+monitor=$(windows_titled 'Vantrel,  Рег.№ 4711')
+wait_for 20 maximised "$monitor" || fail "the monitor on the UTF8 log was not maximised"
+lacking='Müller café, Ελλάδα – ü'
+utf8_line 2 "$lacking"
+expected=$lacking$'\n''Начало на превалутирането'
+wait_for 20 shown || fail "the monitor did not show the UTF8 line on top: $(copied | tr '\n' '|')"
+ok "monitor: a UTF8 line that code page 1251 lacks, with its characters exact"
+# Oldest first: a click on LOG_ID's heading (the grid's first column, under the filter field);
+# a line written then goes to the bottom, at the next tick and the ones after it.
+focus "$monitor"
+xdotool mousemove --window "$monitor" 30 45 click 1
+expected='Начало на превалутирането'$'\n'$lacking
+wait_for 10 shown || fail "a click on LOG_ID's heading did not put the oldest line first: $(copied | tr '\n' '|')"
+utf8_line 3 'Край: всичко е наред'
+expected=$expected$'\n''Край: всичко е наред'
+wait_for 20 shown || fail "the new line did not come last in the order chosen: $(copied | tr '\n' '|')"
+sleep 4.5 # two ticks more
+expect "the order chosen, two ticks later" "$expected" "$(copied)"
+shot utf8-oldest-first
+ok "monitor: the order chosen kept across ticks, the new line last"
+# Ctrl+S: the save dialog offers EURO_LOG_<date>_<time>.txt in the work folder; Return takes it.
+focus "$monitor"
+xdotool key ctrl+s
+wait_for 20 one_window_titled 'Запиши дневника като' || fail "Ctrl+S opened no dialog 'Запиши дневника като'"
+dialog=$(windows_titled 'Запиши дневника като')
+sleep 1 # drawn in full
+shot utf8-save-dialog
+focus "$dialog"
+xdotool key Return
+saved_file() { find "$utf8" -maxdepth 1 -name 'EURO_LOG_????-??-??_??-??-??.txt' | grep -q .; }
+wait_for 20 saved_file || fail "the log was not saved in the work folder: $(names_in "$utf8" | tr '\n' ' ')"
+printf 'LOG_ID\tLOG_MSG\tLOG_TS\n1\t%s\t01.03.2025 10:00:01\n2\t%s\t01.03.2025 10:00:02\n3\t%s\t01.03.2025 10:00:03\n' \
+  'Начало на превалутирането' "$lacking" 'Край: всичко е наред' >"$work/expected-log.txt"
+saved=$(find "$utf8" -maxdepth 1 -name 'EURO_LOG_*.txt')
+if cmp -s "$work/expected-log.txt" "$saved"; then
+  ok "the saved log: every line in the grid's order, as UTF-8"
+else
+  not_ok "the saved log: every line in the grid's order, as UTF-8"
+  diff "$work/expected-log.txt" "$saved" >&2 || true
+fi
+close_window utf8_monitor "$monitor"
 
 # ---- the console's four operations from its menu: 1, 2.1 (Yes), 2.2 (Yes), 3
 # The templates as stored before, to compare their backups with.
