@@ -16,7 +16,8 @@
 #   test     the test preset "windows": the Qt Test programs under Wine, and the installed
 #            programs in real windows (tests/windows/wine_release_test.sh), also against a
 #            private server through the client bridge that it builds first in
-#            build-windows/client-bridge/ (tests/windows/client-bridge/, a test fixture only)
+#            build-windows/client-bridge/ (tests/windows/client-bridge/, a test fixture only);
+#            then the data layer's server tests again on a 3.0 server
 set -euo pipefail
 project=$(cd "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/.." && pwd -P)
 prog=$(basename "$0")
@@ -192,6 +193,9 @@ step_test() {
   # load this Winelib library in its place, which forwards to Debian's libfbclient.so.2.
   "$project/tests/windows/client-bridge/build.sh" "$project/build-windows/client-bridge"
   ctest --preset windows
+  # The data layer's server tests again on a 3.0 server (the bridge's client is 4.0), as the
+  # Linux matrix runs its database tests on both.
+  FB_VERSION=3.0 ctest --preset windows -R '^windows_data_'
 }
 
 install_windows_packages
