@@ -11,12 +11,12 @@
 //   bench_console_operation [SECONDS]
 
 #include "ConsoleHarness.h"
+#include "EventLoopLateness.h"
 #include "TestDb.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
 #include <QRegularExpression>
@@ -38,17 +38,6 @@ struct Figures {
 // returns once `done()` holds.
 Figures measure(QWidget& window, int seconds, const std::function<void()>& work,
                 const std::function<bool()>& done) {
-    constexpr int kBeatMs = 5;
-    qint64 longestNs = 0;
-    QElapsedTimer sinceBeat;
-    sinceBeat.start();
-    QTimer heartbeat;
-    heartbeat.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-        longestNs = std::max(longestNs, sinceBeat.nsecsElapsed() - kBeatMs * 1'000'000LL);
-        sinceBeat.restart();
-    });
-
     QProcess pinger;
     pinger.start(QStringLiteral(WM_PING_PATH),
                  {QString::number(window.winId()), QString::number(std::max(1, seconds - 1))});
@@ -60,17 +49,17 @@ Figures measure(QWidget& window, int seconds, const std::function<void()>& work,
         if (done())
             loop.quit();
     });
-    heartbeat.start(kBeatMs);
+    bench::EventLoopLateness lateness;
     QTimer::singleShot(0, &loop, [&] {
         work();
         poll.start(20);
     });
     loop.exec();
-    heartbeat.stop();
+    lateness.stop();
 
     pinger.waitForFinished(60000);
     Figures f;
-    f.stallMs = longestNs / 1e6;
+    f.stallMs = lateness.longestMs();
     f.ping = QString::fromLatin1(pinger.readAllStandardOutput()).trimmed();
     if (f.ping.isEmpty())
         f.ping = QString::fromLocal8Bit(pinger.readAllStandardError()).trimmed();

@@ -12,6 +12,7 @@
 //
 //   bench_monitor_tick [SIZES...]     e.g. bench_monitor_tick 1000 10000 100000
 
+#include "EventLoopLateness.h"
 #include "TestDb.h"
 #include "app/MainWindow.h"
 #include "app/Startup.h"
@@ -304,30 +305,19 @@ int main(int argc, char** argv) {
             const double floorMs = medianMs(floorNs), tickMs = medianMs(tickNs), peerMs = medianMs(peerNs);
             const double floorCpuMs = medianMs(floorCpuNs), tickCpuMs = medianMs(tickCpuNs);
 
-            // The window between ticks: the real timer runs for three ticks while a heartbeat every
-            // 5 ms measures how late, at worst, the event loop answered.
-            constexpr int kBeatMs = 5;
+            // The window between ticks: the real timer runs for three ticks.
             // measureStall(start, stop): the longest lateness of a 5 ms heartbeat over three
             // refresh intervals while `start` has something run.
             const auto measureStall = [&](const std::function<void()>& start,
                                           const std::function<void()>& stop) {
-                qint64 longestNs = 0;
-                QElapsedTimer sinceBeat;
-                sinceBeat.start();
-                QTimer heartbeat;
-                heartbeat.setTimerType(Qt::PreciseTimer);
-                QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-                    longestNs = std::max(longestNs, sinceBeat.nsecsElapsed() - kBeatMs * 1'000'000);
-                    sinceBeat.restart();
-                });
-                heartbeat.start(kBeatMs);
+                bench::EventLoopLateness lateness;
                 start();
                 QEventLoop loop;
                 QTimer::singleShot(3 * monitor::MonitorParts::kRefreshInterval + 500, &loop,
                                    &QEventLoop::quit);
                 loop.exec();
                 stop();
-                return longestNs;
+                return lateness.longestNs();
             };
             // Before: the same rows fetched on the window's thread at each tick, as a refresh that
             // waits for the server there does (the tick took 0.96-1.07 times this fetch).
