@@ -38,10 +38,10 @@ rm -rf "$work" "$shots"
 mkdir -p "$work" "$shots"
 # shellcheck source=scripts/lib/harness.sh
 source "$src/scripts/lib/harness.sh"
+# shellcheck source=tests/windows/wine_harness.sh
+source "$src/tests/windows/wine_harness.sh"
 
-version=$(sed -n 's/^set(CORVANE_FILE_VERSION \([0-9.]*\))$/\1/p' "$src/CMakeLists.txt")
-installer=$build/release/Corvane-$version-setup.exe
-[[ -f $installer ]] || fail "no installer $installer: run scripts/windows.sh release first"
+release_installer
 bridge=$build/client-bridge/gds32.dll
 [[ -f $bridge ]] || fail "no client bridge $bridge: scripts/windows.sh test builds it"
 
@@ -53,31 +53,32 @@ name=$(DEMO_INVOICES=2000 "$src/scripts/create-demo-db.sh" "$demo" "$port" 2>"$w
 database=localhost/$port:$demo/Tarvel.FDB
 log_line() { isqlq "$name" "execute procedure EURO_LOG_WRITE('$1');" >>"$work/isql.log"; }
 
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe,winemenubuilder.exe=d"
-wineboot -i >/dev/null 2>&1
-wineserver -w
+wine_prefix
 start_display
-harness_on_exit() { wineserver -k 2>/dev/null || true; }
 wine "$installer" /S || fail "the installer ended with status $?"
 wineserver -w
-home="$WINEPREFIX/drive_c/Program Files/Corvane"
+home="$drive/Program Files/Corvane"
 cp "$bridge" "$home/gds32.dll"
 
-windows_titled() { xdotool search --all --onlyvisible --name "^$1\$" 2>/dev/null || true; }
-one_window_titled() { [[ $(windows_titled "$1" | wc -l) -eq 1 ]]; }
+# connected_console NAME WHERE: waits for the console started as NAME (by launch) to show
+# its connected caption, maximised at its first activation, and keeps its screenshot
+# NAME-connected; sets `console`. WHERE says, on failure, what it was to connect to.
+connected_console() {
+  wait_for 60 one_window_titled 'Corvane,  Рег.№ 4711' || {
+    shot "$1-not-connected"
+    fail "the console showed no window 'Corvane,  Рег.№ 4711' on $2: $(windows_titled 'Corvane.*' | xargs -r -n 1 xdotool getwindowname)"
+  }
+  console=$(windows_titled 'Corvane,  Рег.№ 4711')
+  wait_for 20 maximised "$console" || fail "the console was not maximised at its first activation"
+  sleep 2 # painted in full
+  shot "$1-connected"
+}
 
 # ---- the console: connected; the last run's log kept, then emptied
 left_over='Прекъсната обработка: ред 17 от 40'
 log_line "$left_over"
 launch console "$demo" wine "$home/Corvane.exe" "$database"
-wait_for 60 one_window_titled 'Corvane,  Рег.№ 4711' || {
-  shot console-not-connected
-  fail "the console showed no window 'Corvane,  Рег.№ 4711': $(windows_titled 'Corvane.*' | xargs -r -n 1 xdotool getwindowname)"
-}
-console=$(windows_titled 'Corvane,  Рег.№ 4711')
-wait_for 20 maximised "$console" || fail "the console was not maximised at its first activation"
-sleep 2 # painted in full
-shot console-connected
+connected_console console "$database"
 ok "console: connected, caption 'Corvane,  Рег.№ 4711'"
 kept=$(find "$demo/Backup" -name 'EURO_LOG_*.tsv' 2>/dev/null)
 [[ -n $kept ]] || fail "the console kept no log of the last run in Backup"
@@ -286,14 +287,7 @@ cyrillic="$work/Кантора Пловдив"
 cyrillic_name=$(DEMO_INVOICES=200 "$src/scripts/create-demo-db.sh" "$cyrillic" "$port" 2>"$work/demo.err" | tail -n 1) ||
   fail "the demo database in a Cyrillic folder could not be made: $(cat "$work/demo.err")"
 launch cyrillic "$cyrillic" wine "$home/Corvane.exe" "localhost/$port:$cyrillic/Tarvel.FDB"
-wait_for 60 one_window_titled 'Corvane,  Рег.№ 4711' || {
-  shot cyrillic-not-connected
-  fail "the console showed no window 'Corvane,  Рег.№ 4711' on $cyrillic/Tarvel.FDB"
-}
-console=$(windows_titled 'Corvane,  Рег.№ 4711')
-wait_for 20 maximised "$console" || fail "the console was not maximised at its first activation"
-sleep 2 # painted in full
-shot cyrillic-connected
+connected_console cyrillic "$cyrillic/Tarvel.FDB"
 # shellcheck disable=SC2016 # MON$ is the server's name for its monitoring tables
 expect "the server's name of the console's attachment" "$cyrillic/Tarvel.FDB" \
   "$(isqlq "$cyrillic_name" 'set heading off; select MON$ATTACHMENT_NAME from MON$ATTACHMENTS
@@ -326,19 +320,14 @@ expect "2.1 rolled back whole on the server" "$amounts_before" "$(amounts "$cyri
 # ---- the client found through the registry's default instance, not beside the programs;
 # then the session's end while the program is idle
 rm -f "$home/gds32.dll"
-instance="$WINEPREFIX/drive_c/Firebird"
+instance="$drive/Firebird"
 mkdir -p "$instance"
 cp "$bridge" "$instance/fbclient.dll"
 wine reg add 'HKLM\SOFTWARE\Firebird Project\Firebird Server\Instances' /v DefaultInstance /t REG_SZ \
   /d 'C:\Firebird' /f /reg:64 >/dev/null 2>&1 || fail "the default instance could not be registered"
 wineserver -w
 launch registered "$demo" wine "$home/Corvane.exe" "$database"
-wait_for 60 one_window_titled 'Corvane,  Рег.№ 4711' || {
-  shot registered-not-connected
-  fail "the console did not connect through the registered instance's client"
-}
-sleep 2 # painted in full
-shot registered-connected
+connected_console registered "$database, through the registered instance's client"
 ok "console: connected through C:\\Firebird\\fbclient.dll, the registry's default instance"
 ended_at=$SECONDS
 wine wineboot --end-session >/dev/null 2>&1 || true

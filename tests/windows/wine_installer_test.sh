@@ -21,11 +21,12 @@ rm -rf "$work"
 mkdir -p "$work"
 # shellcheck source=scripts/lib/harness.sh
 source "$src/scripts/lib/harness.sh"
+# shellcheck source=tests/windows/wine_harness.sh
+source "$src/tests/windows/wine_harness.sh"
 
-version=$(sed -n 's/^set(CORVANE_FILE_VERSION \([0-9.]*\))$/\1/p' "$src/CMakeLists.txt")
-installer=$build/release/Corvane-$version-setup.exe
+release_installer
 folder=$build/release/Corvane-$version
-[[ -f $installer && -d $folder ]] || fail "no installer $installer: run scripts/windows.sh release first"
+[[ -d $folder ]] || fail "no release folder $folder: run scripts/windows.sh release first"
 
 older_version=${version%%.*}.0.0.0
 [[ $older_version != "$version" ]] || fail "version $version has no lower one of the form a.0.0.0"
@@ -52,16 +53,9 @@ pe_version() {
 expect "the installer's version resource" "$version" "$(pe_version "$installer")"
 expect "the older installer's version resource" "$older_version" "$(pe_version "$older")"
 
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe,winemenubuilder.exe=d"
-wineboot -i >/dev/null 2>&1
-wineserver -w
-drive=$WINEPREFIX/drive_c
-files_of_prefix() {
-  (cd "$drive" && find . -path './users/*/AppData/Local/Temp' -prune -o -path './windows' -prune -o -print | LC_ALL=C sort)
-}
+wine_prefix
 files_of_prefix >"$work/before.txt"
 start_display
-harness_on_exit() { wineserver -k 2>/dev/null || true; }
 
 # run_installer EXE ARG...: the installer or uninstaller, waited for; its status printed.
 run_installer() {

@@ -20,10 +20,10 @@ rm -rf "$work" "$shots"
 mkdir -p "$work" "$shots"
 # shellcheck source=scripts/lib/harness.sh
 source "$src/scripts/lib/harness.sh"
+# shellcheck source=tests/windows/wine_harness.sh
+source "$src/tests/windows/wine_harness.sh"
 
-version=$(sed -n 's/^set(CORVANE_FILE_VERSION \([0-9.]*\))$/\1/p' "$src/CMakeLists.txt")
-installer=$build/release/Corvane-$version-setup.exe
-[[ -f $installer ]] || fail "no installer $installer: run scripts/windows.sh release first"
+release_installer
 
 # No Mono or Gecko installs, no crash dialogs, and no desktop menu entries of the shortcuts.
 # What each executable carries: the icon MAINICON, nine 32-bit images from 256 pixels (that one
@@ -41,18 +41,11 @@ for exe in Corvane Vantrel; do
   expect_contains "$exe.exe: manifest, asInvoker" 'level="asInvoker" uiAccess="false"' "$manifest"
 done
 
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe,winemenubuilder.exe=d"
-wineboot -i >/dev/null 2>&1
-wineserver -w
-drive=$WINEPREFIX/drive_c
+wine_prefix
 # What the prefix holds before: the uninstaller must bring it back to this.
-files_of_prefix() {
-  (cd "$drive" && find . -path './users/*/AppData/Local/Temp' -prune -o -path './windows' -prune -o -print | sort)
-}
 files_of_prefix >"$work/before.txt"
 
 start_display
-harness_on_exit() { wineserver -k 2>/dev/null || true; }
 
 log "installing silently: $(basename "$installer")"
 wine "$installer" /S || fail "the installer ended with status $?"
@@ -76,9 +69,6 @@ expect "Corvane's version from its resources" "Corvane $version" "$answer"
 start_program() { # NAME EXE DIR
   launch "$1" "$3" wine "$home/$2"
 }
-# The first visible top-level window of this display whose caption is exactly TITLE.
-windows_titled() { xdotool search --all --onlyvisible --name "^$1\$" 2>/dev/null || true; }
-one_window_titled() { [[ $(windows_titled "$1" | wc -l) -eq 1 ]]; }
 two_windows_titled() { [[ $(windows_titled "$1" | wc -l) -eq 2 ]]; }
 
 # ---- the console in a writable folder: no warning, nothing left behind
