@@ -7,9 +7,8 @@ set -euo pipefail
 project=$(cd "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/../.." && pwd -P)
 qt_prefix=${CORVANE_WINDOWS_QT:-/opt/qt6-mingw}
 export WINEPREFIX=${WINEPREFIX:-$project/build-windows/wineprefix}
-export WINEDEBUG=${WINEDEBUG:--all}
-# No Wine dialogs (a crash report would wait for a click) and no Mono or Gecko installs.
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winedbg.exe,winemenubuilder.exe=d}
+# shellcheck source=scripts/windows/wine-env.sh
+source "$project/scripts/windows/wine-env.sh"
 
 runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
 path=$(winepath -w "$qt_prefix/bin" 2>/dev/null || true)

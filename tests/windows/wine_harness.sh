@@ -11,11 +11,12 @@ release_installer() {
   [[ -f $installer ]] || fail "no installer $installer: run scripts/windows.sh release first"
 }
 
-# wine_prefix: a new prefix in $work/prefix (no Mono or Gecko installs, no crash dialogs, no
-# desktop menu entries of the shortcuts), its drive C: in `drive`; Wine's server is ended at
-# exit.
+# wine_prefix: a new prefix in $work/prefix, set up as scripts/windows/wine-env.sh says, its
+# drive C: in `drive`; Wine's server is ended at exit.
 wine_prefix() {
-  export WINEPREFIX=${work:?}/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe,winemenubuilder.exe=d"
+  export WINEPREFIX=${work:?}/prefix
+  # shellcheck source=scripts/windows/wine-env.sh
+  source "$src/scripts/windows/wine-env.sh"
   wineboot -i >/dev/null 2>&1
   wineserver -w
   drive=$WINEPREFIX/drive_c

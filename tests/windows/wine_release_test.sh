@@ -25,7 +25,6 @@ source "$src/tests/windows/wine_harness.sh"
 
 release_installer
 
-# No Mono or Gecko installs, no crash dialogs, and no desktop menu entries of the shortcuts.
 # What each executable carries: the icon MAINICON, nine 32-bit images from 256 pixels (that one
 # as PNG) down to 16; the manifest, themed controls and no elevation.
 for exe in Corvane Vantrel; do
